@@ -1,0 +1,504 @@
+// JPEG codec on libjpeg (6.2 interface): stream source and destination managers, reader, writer, metadata.
+#include "imaging/io/JPEGFilt.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "imaging/io/oxexif.h"
+#include "imaging/model/OrvexError.h"
+#include "platform/gfx/SizeGuard.h"
+
+namespace ox {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+// A marker's length field counts itself, so its payload is at most 65533 bytes.
+constexpr size_t kMaxMarkerData = 65533;
+
+// The library reports fatal errors by longjmp back to the innermost JpegCall; nothing that needs a
+// destructor may live in the frames it unwinds.
+struct ErrorMgr {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorMgr*>(cinfo->err)->jump, 1); }
+// Warnings are counted by the library and reported through the parameter record, never printed.
+void OutputMessage(j_common_ptr) {}
+
+void InitErrorMgr(ErrorMgr& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.output_message = OutputMessage;
+}
+
+// Runs f with the library's errors caught: false when the library failed.
+template <class F>
+bool JpegCall(ErrorMgr& err, F&& f) {
+  if (setjmp(err.jump)) return false;
+  f();
+  return true;
+}
+
+struct SourceMgr {
+  jpeg_source_mgr pub;
+  TOXStream* stream = nullptr;
+  JOCTET* buffer = nullptr;
+  bool startOfFile = true;
+  bool eofInserted = false;
+  std::exception_ptr streamError;
+};
+
+void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<SourceMgr*>(cinfo->src)->startOfFile = true; }
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<SourceMgr*>(cinfo->src);
+  int64_t n = 0;
+  try {
+    n = src->stream->Read(src->buffer, int64_t(kBufferSize));
+  } catch (...) {
+    src->streamError = std::current_exception();
+  }
+  if (src->streamError) ERREXIT(cinfo, JERR_FILE_READ);
+  if (n <= 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    // A cut file ends with a fake end-of-image marker: the library then finishes the picture itself.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+    src->eofInserted = true;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = size_t(n);
+  src->startOfFile = false;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<SourceMgr*>(cinfo->src);
+  if (count <= 0) return;
+  while (count > long(src->pub.bytes_in_buffer)) {
+    count -= long(src->pub.bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  src->pub.next_input_byte += count;
+  src->pub.bytes_in_buffer -= size_t(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+struct DestMgr {
+  jpeg_destination_mgr pub;
+  TOXStream* stream = nullptr;
+  JOCTET* buffer = nullptr;
+  TProgressRec* progress = nullptr;
+  std::exception_ptr streamError;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<DestMgr*>(cinfo->dest);
+  dest->pub.next_output_byte = dest->buffer;
+  dest->pub.free_in_buffer = kBufferSize;
+}
+
+// Writes n bytes; a short write sets Aborted, which stops the row loop.
+void Flush(j_compress_ptr cinfo, size_t n) {
+  auto* dest = reinterpret_cast<DestMgr*>(cinfo->dest);
+  if (n == 0) return;
+  int64_t written = 0;
+  try {
+    written = dest->stream->Write(dest->buffer, int64_t(n));
+  } catch (...) {
+    dest->streamError = std::current_exception();
+  }
+  if (dest->streamError) ERREXIT(cinfo, JERR_FILE_WRITE);
+  if (written != int64_t(n)) dest->progress->Abort();
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<DestMgr*>(cinfo->dest);
+  Flush(cinfo, kBufferSize);
+  dest->pub.next_output_byte = dest->buffer;
+  dest->pub.free_in_buffer = kBufferSize;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<DestMgr*>(cinfo->dest);
+  Flush(cinfo, kBufferSize - dest->pub.free_in_buffer);
+}
+
+J_DCT_METHOD DctMethod(int method) {
+  switch (method) {
+    case 1: return JDCT_IFAST;
+    case 2: return JDCT_FLOAT;
+    default: return JDCT_ISLOW;
+  }
+}
+
+// Everything the reader keeps across library calls lives here, outside the frames a longjmp unwinds.
+struct Decoder {
+  jpeg_decompress_struct cinfo{};
+  ErrorMgr err{};
+  SourceMgr src;
+  std::vector<JOCTET> input = std::vector<JOCTET>(kBufferSize);
+  std::vector<uint8_t> rowBuffer;
+  std::vector<JSAMPROW> rows;
+  bool created = false;
+
+  ~Decoder() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+struct Encoder {
+  jpeg_compress_struct cinfo{};
+  ErrorMgr err{};
+  DestMgr dest;
+  std::vector<JOCTET> output = std::vector<JOCTET>(kBufferSize);
+  std::vector<uint8_t> rowBuffer;
+  bool created = false;
+
+  ~Encoder() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
+};
+
+// Saved markers in file order; the leading APP0 is the JFIF header the writer regenerates.
+void RebuildMarkers(jpeg_decompress_struct& cinfo, TOXMarkerList& markers) {
+  markers.Clear();
+  bool first = true;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (!(first && m->marker == JPEG_APP0)) markers.Add(m->marker, m->data, m->data_length);
+    first = false;
+  }
+}
+
+bool StartsWith(std::span<const uint8_t> data, const char* text, size_t n) {
+  return data.size() >= n && std::memcmp(data.data(), text, n) == 0;
+}
+
+// C, M, Y, K as stored (inverted ink) to blue, green, red.
+void CmykRowToBgr(const uint8_t* src, uint8_t* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+    const unsigned k = src[3];
+    dst[0] = uint8_t(src[2] * k / 255);
+    dst[1] = uint8_t(src[1] * k / 255);
+    dst[2] = uint8_t(src[0] * k / 255);
+  }
+}
+
+void GrayRowToBgr(const uint8_t* src, uint8_t* dst, int width) {
+  for (int x = 0; x < width; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+}
+
+void BgrRowToCmyk(const uint8_t* src, uint8_t* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 3, dst += 4) {
+    const unsigned b = src[0], g = src[1], r = src[2];
+    unsigned m = std::max({r, g, b});
+    if (m == 0) m = 1;
+    dst[0] = uint8_t(r * 255 / m);
+    dst[1] = uint8_t(g * 255 / m);
+    dst[2] = uint8_t(b * 255 / m);
+    dst[3] = uint8_t(m);
+  }
+}
+
+int ScaleDenominator(const jpeg_decompress_struct& cinfo, const TIOParamsVals& params) {
+  switch (params.JpegScaleMode) {
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 8;
+    case 0:
+      if (params.Width > 0 && params.Height > 0) {
+        for (int d : {8, 4, 2})
+          if (double(cinfo.image_width) / d >= params.Width && double(cinfo.image_height) / d >= params.Height)
+            return d;
+      }
+      return 1;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+int64_t JpegFindSOI(TOXStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t buf[102];
+  const int64_t n = stream.Read(buf, sizeof buf);
+  stream.SetPosition(start);
+  for (int64_t p = 0; p < 100 && p + 2 < n; ++p)
+    if (buf[p] == 0xFF && buf[p + 1] == 0xD8 && buf[p + 2] == 0xFF) return start + p;
+  return -1;
+}
+
+void ReadJpegStream(TOXStream& stream, gfx::TDib* dib, TIOParamsVals& params, bool paramsOnly,
+                    TProgressRec& progress) {
+  params.JpegWarningCount = 0;
+  params.JpegLastMessage = 0;
+  const int64_t soi = JpegFindSOI(stream);
+  if (soi < 0) {
+    progress.Abort();
+    return;
+  }
+  stream.SetPosition(soi);
+  if (!dib) paramsOnly = true;
+
+  auto d = std::make_unique<Decoder>();
+  jpeg_decompress_struct& cinfo = d->cinfo;
+  InitErrorMgr(d->err);
+  cinfo.err = &d->err.pub;
+  d->src.stream = &stream;
+  d->src.buffer = d->input.data();
+  d->src.pub.init_source = InitSource;
+  d->src.pub.fill_input_buffer = FillInputBuffer;
+  d->src.pub.skip_input_data = SkipInputData;
+  d->src.pub.resync_to_restart = jpeg_resync_to_restart;
+  d->src.pub.term_source = TermSource;
+
+  d->created = true;
+  bool ok = JpegCall(d->err, [&] {
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = long(gfx::kMaxImageBytes);
+    cinfo.src = &d->src.pub;
+    jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(&cinfo, JPEG_APP0 + m, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+  });
+
+  bool complete = false;
+  if (ok) {
+    params.BitsPerSample = 8;
+    switch (cinfo.jpeg_color_space) {
+      case JCS_GRAYSCALE:
+        params.JpegColorSpace = 1;
+        cinfo.out_color_space = JCS_EXT_BGR;
+        params.SamplesPerPixel = 1;
+        break;
+      case JCS_RGB:
+        params.JpegColorSpace = 0;
+        cinfo.out_color_space = JCS_EXT_BGR;
+        params.SamplesPerPixel = 3;
+        break;
+      case JCS_YCbCr:
+        params.JpegColorSpace = 2;
+        cinfo.out_color_space = JCS_EXT_BGR;
+        params.SamplesPerPixel = 3;
+        break;
+      case JCS_CMYK:
+        params.JpegColorSpace = 3;
+        cinfo.out_color_space = JCS_CMYK;
+        params.SamplesPerPixel = 4;
+        break;
+      case JCS_YCCK:
+        params.JpegColorSpace = 4;
+        cinfo.out_color_space = JCS_CMYK;
+        params.SamplesPerPixel = 4;
+        break;
+      default: break;
+    }
+    cinfo.dct_method = DctMethod(params.JpegDctMethod);
+    if (cinfo.density_unit == 2) {
+      params.DpiX = int(cinfo.X_density * 2.54);
+      params.DpiY = int(cinfo.Y_density * 2.54);
+    } else {
+      params.DpiX = cinfo.X_density;
+      params.DpiY = cinfo.Y_density;
+    }
+    params.FreeColorMap();
+    params.JpegProgressive = cinfo.progressive_mode != 0;
+    const int denom = ScaleDenominator(cinfo, params);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(denom);
+    params.JpegScaleDenominator = denom;
+    ok = JpegCall(d->err, [&] { jpeg_calc_output_dimensions(&cinfo); });
+  }
+  if (ok) {
+    const int comps = cinfo.output_components;
+    ok = (comps == 1 || comps == 3 || comps == 4) &&
+         gfx::ImageSizeAllowed(cinfo.output_width, cinfo.output_height, 24);
+  }
+  // Parameters only: the output size is known without starting, which would read a progressive file whole.
+  if (ok && paramsOnly) {
+    params.Width = int(cinfo.output_width);
+    params.Height = int(cinfo.output_height);
+  } else if (ok) {
+    ok = JpegCall(d->err, [&] { jpeg_start_decompress(&cinfo); });
+    if (ok) {
+      const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+      const int comps = cinfo.output_components;
+      params.Width = width;
+      params.Height = height;
+      if (dib->Width() != width || dib->Height() != height || dib->PixelFormat() != gfx::TPixelFormat::pf24bit) {
+        dib->SetSize(0, 0);
+        dib->SetPixelFormat(gfx::TPixelFormat::pf24bit);
+        dib->SetSize(width, height);
+      }
+      const bool direct = comps == 3;
+      const int batch = std::max(1, cinfo.rec_outbuf_height);
+      const size_t rowBytes = size_t(width) * size_t(comps);
+      if (!direct) d->rowBuffer.resize(rowBytes * size_t(batch));
+      d->rows.resize(size_t(batch));
+      progress.SetRows(height);
+      int done = 0;
+      while (done < height && !progress.IsAborted()) {
+        const int n = std::min(batch, height - done);
+        for (int i = 0; i < n; ++i)
+          d->rows[size_t(i)] = direct ? dib->ScanLine(done + i) : d->rowBuffer.data() + rowBytes * size_t(i);
+        JDIMENSION got = 0;
+        ok = JpegCall(d->err, [&] { got = jpeg_read_scanlines(&cinfo, d->rows.data(), JDIMENSION(n)); });
+        if (!ok || got == 0) break;
+        if (!direct)
+          for (int i = 0; i < int(got); ++i) {
+            if (comps == 4) CmykRowToBgr(d->rows[size_t(i)], dib->ScanLine(done + i), width);
+            else GrayRowToBgr(d->rows[size_t(i)], dib->ScanLine(done + i), width);
+          }
+        done += int(got);
+        progress.Val = done;
+        progress.Report(int(done * progress.Per1));
+      }
+      complete = ok && done == height;
+      if (!complete || d->src.eofInserted) progress.Abort();
+    }
+  }
+  if (!ok) progress.Abort();
+
+  RebuildMarkers(cinfo, params.JpegMarkers);
+  if (complete && JpegCall(d->err, [&] { jpeg_finish_decompress(&cinfo); }) && !d->src.eofInserted &&
+      d->src.pub.bytes_in_buffer > 0)
+    stream.Seek(-int64_t(d->src.pub.bytes_in_buffer), soCurrent);  // leave the stream after the picture
+  if (d->err.pub.num_warnings > 0) {
+    params.JpegWarningCount = int(d->err.pub.num_warnings);
+    params.JpegLastMessage = d->err.pub.last_jpeg_message;
+  }
+  std::exception_ptr streamError = d->src.streamError;
+  d.reset();
+  if (streamError) std::rethrow_exception(streamError);
+}
+
+void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& params, TProgressRec& progress) {
+  gfx::TDib holder;
+  const gfx::TDib* source = &dib;
+  if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit) {
+    holder = dib;
+    holder.SetPixelFormat(gfx::TPixelFormat::pf24bit);
+    source = &holder;
+  }
+  // The library would fail half-way through the file on an over-long block: refuse before writing.
+  for (int i = 0; i < params.JpegMarkers.Count(); ++i)
+    if (params.JpegMarkers.MarkerData(i).size() > kMaxMarkerData) {
+      progress.Abort();
+      return;
+    }
+
+  auto e = std::make_unique<Encoder>();
+  jpeg_compress_struct& cinfo = e->cinfo;
+  InitErrorMgr(e->err);
+  cinfo.err = &e->err.pub;
+  e->dest.stream = &stream;
+  e->dest.buffer = e->output.data();
+  e->dest.progress = &progress;
+  e->dest.pub.init_destination = InitDestination;
+  e->dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  e->dest.pub.term_destination = TermDestination;
+
+  const int width = source->Width(), height = source->Height();
+  const bool cmyk = params.JpegColorSpace == 3 || params.JpegColorSpace == 4;
+  e->created = true;
+  bool ok = JpegCall(e->err, [&] {
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &e->dest.pub;
+  });
+  if (ok && !progress.IsAborted()) {
+    ok = JpegCall(e->err, [&] {
+      cinfo.image_width = JDIMENSION(std::max(width, 0));
+      cinfo.image_height = JDIMENSION(std::max(height, 0));
+      cinfo.input_components = cmyk ? 4 : 3;
+      cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+      jpeg_set_defaults(&cinfo);
+      switch (params.JpegColorSpace) {
+        case 1: jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE); break;
+        case 2: jpeg_set_colorspace(&cinfo, JCS_YCbCr); break;
+        case 3: jpeg_set_colorspace(&cinfo, JCS_CMYK); break;
+        case 4: jpeg_set_colorspace(&cinfo, JCS_YCCK); break;
+        default: jpeg_set_colorspace(&cinfo, JCS_RGB); break;
+      }
+      cinfo.density_unit = 1;
+      cinfo.X_density = UINT16(std::clamp(params.DpiX ? params.DpiX : ScreenDpiX, 1, 65535));
+      cinfo.Y_density = UINT16(std::clamp(params.DpiY ? params.DpiY : ScreenDpiY, 1, 65535));
+      cinfo.dct_method = DctMethod(params.JpegDctMethod);
+      cinfo.optimize_coding = params.JpegOptimizeCoding ? TRUE : FALSE;
+      cinfo.smoothing_factor = std::clamp(params.JpegSmoothing, 0, 100);
+      jpeg_set_quality(&cinfo, std::clamp(params.JpegQuality, 1, 100), TRUE);
+      if (params.JpegProgressive) jpeg_simple_progression(&cinfo);
+      jpeg_start_compress(&cinfo, TRUE);
+      for (int i = 0; i < params.JpegMarkers.Count(); ++i) {
+        const uint8_t type = params.JpegMarkers.MarkerType(i);
+        const auto data = params.JpegMarkers.MarkerData(i);
+        // The library writes its own JFIF and Adobe headers for the colour space it encodes.
+        if (type == JPEG_APP0 + 14 && StartsWith(data, "Adobe", 5)) continue;
+        if (type == JPEG_APP0 && cinfo.write_JFIF_header && StartsWith(data, "JFIF", 5)) continue;
+        jpeg_write_marker(&cinfo, type, data.data(), unsigned(data.size()));
+      }
+    });
+    if (ok) {
+      if (cmyk) e->rowBuffer.resize(size_t(width) * 4);
+      progress.SetRows(height);
+      for (int y = 0; y < height && !progress.IsAborted(); ++y) {
+        JSAMPROW row;
+        if (cmyk) {
+          BgrRowToCmyk(source->ScanLine(y), e->rowBuffer.data(), width);
+          row = e->rowBuffer.data();
+        } else {
+          row = const_cast<JSAMPROW>(source->ScanLine(y));
+        }
+        ok = JpegCall(e->err, [&] { jpeg_write_scanlines(&cinfo, &row, 1); });
+        if (!ok) break;
+        progress.Val = y + 1;
+        progress.Report(int((y + 1) * progress.Per1));
+      }
+      if (ok && !progress.IsAborted()) ok = JpegCall(e->err, [&] { jpeg_finish_compress(&cinfo); });
+    }
+  }
+  std::exception_ptr streamError = e->dest.streamError;
+  e.reset();
+  if (!ok) {
+    progress.Abort();
+    if (streamError) std::rethrow_exception(streamError);
+    throw EOrvexError(kJpegErrorMessage);
+  }
+}
+
+void JpegReadMetadata(TIOParamsVals& params) {
+  const TOXMarkerList& markers = params.JpegMarkers;
+  const int iptc = markers.IndexOfType(0xED);
+  if (iptc >= 0) {
+    const auto data = markers.MarkerData(iptc);
+    params.IptcRecords.LoadFromBuffer(data.data(), data.size());
+  }
+  bool exif = false;
+  for (int i = 0; i < markers.Count(); ++i) {
+    const auto data = markers.MarkerData(i);
+    if (markers.MarkerType(i) == 0xE1 && data.size() >= 6 && StartsWith(data, "Exif", 5)) {
+      exif = ReadExifData(data.data() + 6, data.size() - 6, params);
+      break;
+    }
+  }
+  if (exif && params.DpiX == 1 && params.DpiY == 1) {
+    const double f = params.ExifResolutionUnit == 3 ? 2.54 : 1.0;
+    params.DpiX = int(params.ExifXResolution * f);
+    params.DpiY = int(params.ExifYResolution * f);
+  }
+}
+
+}  // namespace ox
