@@ -180,6 +180,7 @@ class TMainFrm : public QMainWindow {
   std::string RunIO(const std::function<void()>& op, const std::string& failure);
   // Saves the view's picture to `path`; empty when it worked, else what to tell the user.
   std::string WritePicture(const std::string& path);
+  bool AskSaveOptions(const std::string& path);
   // The application's default error report.
   void ReportError(const std::string& text);
 

@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/FileFilters.h"
 #include "app/NP.h"
+#include "imaging/io/oxparamspages.h"
 #include "imaging/view/Orvex.h"
 
 namespace app {
@@ -39,6 +40,17 @@ bool TMainFrm::SaveItemClick() {
   return true;
 }
 
+// The format's options (JPEG quality, TIFF compression, ...) in the parameters dialog, with the result and
+// its size, before the file is written; Cancel there cancels the save. Formats without options, and a
+// program without the dialog, go on at once.
+bool TMainFrm::AskSaveOptions(const std::string& path) {
+  const int page = ox::PageOfFormat(ox::SaveFormatOfExtension(ox::LowerExtension(path)));
+  if (page < 0 || !ox::ParamsDialogHook) return true;
+  ox::TOrvexIO& io = Orvex->IOComponent();
+  io.PreviewsParams |= ox::ioppDefaultLockPreview;
+  return io.ShowParamsDialog(ox::kPageFlag[page]);
+}
+
 // The saved file becomes the current one, as in every editor, so that a later "Save..." never writes to
 // the file the user has left.
 void TMainFrm::SaveAsItemClick() {
@@ -46,6 +58,7 @@ void TMainFrm::SaveAsItemClick() {
                                                           Options().AskToOverwriteFileForSaveDialog);
   if (path.empty()) return;
   path = AbsolutePath(path);
+  if (!AskSaveOptions(path)) return;
   const std::string error = WritePicture(path);
   if (!error.empty()) {
     ReportError(error);

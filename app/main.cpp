@@ -13,6 +13,7 @@
 #include "app/RecentlyUsed.h"
 #include "app/settings/ViewerOptions.h"
 #include "imaging/dialogs/WordsLocale.h"
+#include "imaging/dialogs/iopreviews.h"
 #include "platform/clipboard/ClipboardQt.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/fs/Fs.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
 
   platform::InstallMetafileImporter();
   InstallSystemWordLanguage();
+  ox::InstallParamsDialog();
 
   const std::string exe = QCoreApplication::applicationFilePath().toStdString();
   const std::string icon = app::AssetPath(exe, "vantrel.svg");

@@ -11,6 +11,7 @@
 namespace ox {
 
 TMetafileImporter MetafileImporter;
+TParamsDialogHook ParamsDialogHook;
 
 namespace {
 
@@ -383,6 +384,17 @@ void TOrvexIO::WriteStream(TOXStream& stream, TOXFileFormat format, const TOXReg
     WriteHeaderBlock(stream, HeaderTag(format), uint32_t(end - start - 12));
     stream.SetPosition(end);
   }
+}
+
+bool TOrvexIO::ShowParamsDialog(int pages) {
+  if (!bitmap_ || bitmap_->Empty() || !ParamsDialogHook) return false;
+  // The dialog shows the two depths every writer takes; only that conversion changes the holder's picture.
+  const bool convert =
+      bitmap_->PixelFormat() != gfx::TPixelFormat::pf24bit && bitmap_->PixelFormat() != gfx::TPixelFormat::pf1bit;
+  if (convert) bitmap_->SetPixelFormat(gfx::TPixelFormat::pf24bit);
+  const bool ok = ParamsDialogHook(*this, pages);
+  if (convert) ImageChanged();
+  return ok;
 }
 
 void TOrvexIO::SaveToStreamFormat(TOXStream& stream, TOXFileFormat format) {

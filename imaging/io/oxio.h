@@ -9,6 +9,7 @@
 #include "imaging/model/oxholder.h"
 #include "imaging/io/oxioparams.h"
 #include "imaging/io/oxregistry.h"
+#include "imaging/io/oxwords.h"
 
 namespace ox {
 
@@ -21,6 +22,23 @@ struct TMetafileImporter {
       Load;
 };
 extern TMetafileImporter MetafileImporter;
+
+// Options of the parameters dialog (TOrvexIO::PreviewsParams), as bit flags.
+using TIOPreviewsParams = unsigned;
+constexpr TIOPreviewsParams ioppDefaultLockPreview = 1;  // the preview starts locked: every change previews
+constexpr TIOPreviewsParams ioppApplyButton = 2;         // the dialog shows Apply
+
+// The dialogs' font; an empty family or a size of 0 keeps the application's.
+struct TOXFontSpec {
+  std::string Family;
+  double PointSize = 0;
+};
+
+class TOrvexIO;
+// Shows the parameters dialog for `io` with page flags `pages` (oxparamspages.h); true when closed with OK.
+// The core has no widgets: the dialogs library installs it (InstallParamsDialog), and a test may put its own.
+using TParamsDialogHook = std::function<bool(TOrvexIO& io, int pages)>;
+extern TParamsDialogHook ParamsDialogHook;
 
 class TOrvexIO : private TOXHolderListener {
  public:
@@ -44,7 +62,16 @@ class TOrvexIO : private TOXHolderListener {
   // Square pixels after each load, for the formats whose two resolutions describe a pixel's shape (not PCX,
   // whose fields hold screen or picture sizes).
   bool AutoAdjustDPI = true;
-  int MsgLanguage = 0;  // msSystem
+  TMsgLanguage MsgLanguage = msSystem;
+  TIOPreviewsParams PreviewsParams = 0;
+  TOXFontSpec PreviewFont;
+  // (Sender, the dialog window) just before the parameters dialog is shown.
+  std::function<void(TOrvexIO* sender, void* dialog)> OnIOPreview;
+
+  // The parameters dialog on Params (ParamsDialogHook); false without a picture or without the hook, when
+  // the flags select no page, or when the dialog closed otherwise than with OK. A picture that is neither
+  // 24-bit nor 1-bit becomes 24-bit first, and then the holder is told that the image changed.
+  bool ShowParamsDialog(int pages);
 
   // Attaching: a view-like holder, or a bare DIB.
   TOXImageHolder* AttachedOrvex() const { return holder_; }

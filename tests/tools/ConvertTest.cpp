@@ -44,6 +44,9 @@ TEST(Convert, HelpAndUsageErrors) {
   TRun help = Convert("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: vantrel-convert"), std::string::npos);
+  // The options name the parameters dialog's fields that set the same values.
+  for (const char* field : {"[JPEG: Quality]", "[TIFF: Compression]", "[PNG: Advanced, Compression"})
+    EXPECT_NE(help.output.find(field), std::string::npos) << field;
   struct Row { const char* args; const char* message; };
   const Row rows[] = {{"", "expected an INPUT and an OUTPUT"},
                       {"--bogus a b", "unknown option --bogus"},

@@ -60,15 +60,16 @@ Reading:
   --scale 1|2|4|8     JPEG: decode at 1/1, 1/2, 1/4 or 1/8 size
   --square-pixels     resample a picture whose two resolutions differ (a 204 x 98 dpi fax) to
                       square pixels; by default the file's pixel size is kept
-Writing:
-  --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50)
-  --progressive       JPEG progressive file
-  --compression NAME  TIFF: none, huffman, g3, g3-2d, g4, lzw, packbits
-                      BMP, PCX, Targa: rle or none
-  --interlaced        GIF and PNG interlacing
-  --bits B            output depth: 1, 4, 8 (palette) or 24
-  --bmp-version V     win3, os2v1 or os2v2
-  --png-level L       PNG deflate level 0..9
+Writing (in brackets: the page and field of the viewer's parameters dialog, shown by Save As, that
+sets the same value):
+  --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50) [JPEG: Quality]
+  --progressive       JPEG progressive file [JPEG: Progressive]
+  --compression NAME  TIFF: none, huffman, g3, g3-2d, g4, lzw, packbits [TIFF: Compression]
+                      BMP, PCX, Targa: rle or none [BMP, PCX: Compression; TGA: Compression]
+  --interlaced        GIF and PNG interlacing [GIF: Interlaced; PNG: Advanced, Interlaced]
+  --bits B            output depth: 1, 4, 8 (palette) or 24 [Colors: B/W, 16, 256, 16M]
+  --bmp-version V     win3, os2v1 or os2v2 [not in the dialog]
+  --png-level L       PNG deflate level 0..9 [PNG: Advanced, Compression: NONE, 1 .. 8, MAX]
 Processing, applied in the order given:
   --resize WxH[:F]    resample to W x H; F = lanczos3 (default), mitchell, bspline, bell, hermite,
                       triangle, linear, fastlinear, nearest

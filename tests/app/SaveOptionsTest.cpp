@@ -1,0 +1,52 @@
+// Save As through the format's parameters: the dialog's choice reaches the file, Cancel writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "imaging/io/oxio.h"
+#include "imaging/io/oxparamspages.h"
+#include "tests/app/AppTestUtil.h"
+
+namespace {
+
+struct TRestoreHook {
+  ~TRestoreHook() { ox::ParamsDialogHook = nullptr; }
+};
+
+TEST_F(TMainFrmTest, SaveAsOffersTheFormatsParametersFirst) {
+  Start({Picture("p.ppm", 64, 48, 3)});
+  TRestoreHook restore;
+  std::vector<int> asked;
+  bool answer = true;
+  ox::ParamsDialogHook = [&](ox::TOrvexIO& io, int pages) {
+    asked.push_back(pages);
+    io.Params.JpegQuality = 92;
+    io.Params.PngInterlaced = true;
+    return answer;
+  };
+
+  ui.SaveResults = {dir / "q.jpg"};
+  Click("SaveAsItem");
+  ASSERT_EQ(asked, std::vector<int>{ox::ppfJPEG});
+  ox::TOrvexIO probe;
+  probe.ReadParamsFromFile(dir / "q.jpg");
+  EXPECT_EQ(probe.Params.FileType, ox::oxffJPEG);
+  EXPECT_EQ(probe.Params.JpegQuality, 92);
+  EXPECT_EQ(frm->CurrentFile(), dir / "q.jpg");
+
+  // Cancel in the dialog cancels the save.
+  answer = false;
+  ui.SaveResults = {dir / "r.png"};
+  Click("SaveAsItem");
+  EXPECT_FALSE(std::filesystem::exists(dir / "r.png"));
+  EXPECT_EQ(frm->CurrentFile(), dir / "q.jpg");
+
+  // A format without parameters is written at once.
+  asked.clear();
+  ui.SaveResults = {dir / "s.ppm"};
+  Click("SaveAsItem");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir / "s.ppm"));
+}
+
+}  // namespace
