@@ -13,6 +13,9 @@ namespace gfx {
 
 namespace {
 
+// Bytes written between two early writeback requests.
+constexpr uint64_t kWritebackChunk = 4u << 20;
+
 // Linux gives up on a path after this many links (ELOOP); so do we.
 constexpr int kMaxLinkHops = 40;
 
@@ -82,6 +85,13 @@ bool TAtomicFile::Write(const void* data, size_t size) {
     }
     p += n;
     size -= size_t(n);
+    written_ += uint64_t(n);
+  }
+  // Start the disk writes while the rest is still being encoded, so that Commit's fsync waits only for the
+  // tail instead of the whole file.
+  if (written_ - flushed_ >= kWritebackChunk) {
+    ::sync_file_range(fd_, off_t(flushed_), off_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace gfx {
@@ -39,6 +40,7 @@ class TAtomicFile {
 
   std::string target_, temp_, error_;
   int fd_ = -1;
+  uint64_t written_ = 0, flushed_ = 0;
 };
 
 }  // namespace gfx
