@@ -59,7 +59,8 @@ TAtomicFile::TAtomicFile(const std::string& target) : target_(FollowLinks(target
   }
   temp_ = buf.data();
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
+  replacing_ = ::stat(target_.c_str(), &st) == 0;
+  if (replacing_) {
     // Owner first: chown may clear set-id bits, which the chmod then restores. Not being allowed to give
     // the file away is normal for a user and leaves it ours.
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd_, st.st_uid, st.st_gid);
@@ -98,7 +99,9 @@ bool TAtomicFile::Write(const void* data, size_t size) {
 
 bool TAtomicFile::Commit() {
   if (fd_ < 0) return false;
-  if (error_.empty() && ::fsync(fd_) != 0) Fail(errno);
+  // Syncing before the rename is what keeps the old file's contents if the machine goes down right after;
+  // a new file has no old contents to keep, and its sync would cost a large save the whole disk write.
+  if (replacing_ && error_.empty() && ::fsync(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail(errno);
@@ -107,6 +110,7 @@ bool TAtomicFile::Commit() {
     ::unlink(temp_.c_str());
     return false;
   }
+  if (!replacing_) return true;
   // The rename itself is durable only once the folder is synced; a folder that refuses leaves it pending.
   int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
