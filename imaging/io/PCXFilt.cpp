@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,6 +23,9 @@ constexpr int kHeaderSize = 128;
 constexpr uint8_t kManufacturer = 10;  // the first byte of every PCX file
 constexpr uint8_t kLastVersion = 5;
 constexpr int kPaletteSize = 768;
+constexpr uint8_t kRunMark = 0xC0;       // a byte at or above it starts a run; its low bits count
+constexpr uint8_t kRunCountMask = 0x3F;
+static_assert(std::endian::native == std::endian::little, "the run-mark scan reads bytes as little-endian words");
 constexpr uint8_t kPaletteMark = 12;  // the byte before the trailing 256-colour palette
 
 struct TPcxHeader {
@@ -76,8 +81,25 @@ class TPcxLineDecoder {
         pos = 0;
         if (len == 0) return false;
       }
+      // Eight bytes at a time while both sides have them: the literal bytes before the first run mark go
+      // out in one move (a noisy picture has a mark every few bytes, and a per-byte test mispredicts).
+      while (i + 8 <= n && pos + 8 <= len) {
+        uint64_t word;
+        std::memcpy(&word, b + pos, 8);
+        const uint64_t marks = word & (word << 1) & 0x8080808080808080ull;  // bytes >= 192 (little-endian)
+        std::memcpy(out + i, &word, 8);
+        if (marks == 0) {
+          i += 8, pos += 8;
+          continue;
+        }
+        const int literal = std::countr_zero(marks) >> 3;
+        i += literal, pos += literal;
+        break;
+      }
+      if (i >= n) break;
+      if (pos == len) continue;
       const uint8_t c = b[pos++];
-      if (c < 192) {
+      if (c < kRunMark) {
         out[i++] = c;
         continue;
       }
@@ -88,7 +110,7 @@ class TPcxLineDecoder {
         if (len == 0) return false;
       }
       const uint8_t v = b[pos++];
-      const int count = c & 63;
+      const int count = c & kRunCountMask;
       const int k = std::min(count, n - i);
       std::memset(out + i, v, size_t(k));
       i += k;
@@ -119,9 +141,9 @@ void EncodeLine(const uint8_t* src, int n, int step, std::vector<uint8_t>& out) 
   while (i < n) {
     const uint8_t v = src[int64_t(i) * step];
     int run = 1;
-    while (run < 63 && i + run < n && src[int64_t(i + run) * step] == v) ++run;
-    if (run > 1 || v >= 192) {
-      out.push_back(uint8_t(192 + run));
+    while (run < kRunCountMask && i + run < n && src[int64_t(i + run) * step] == v) ++run;
+    if (run > 1 || v >= kRunMark) {
+      out.push_back(uint8_t(kRunMark + run));
       out.push_back(v);
     } else {
       out.push_back(v);

@@ -16,10 +16,21 @@ struct TDecodeState {
   uint16_t length[kMaxCodes];
 };
 
-// Strings are runs of the output already written: entry k is (offset, length) into out.
-void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size, bool lsbFirst) {
+// Strings are runs of the output already written: entry k is (offset, length) into out. The output starts
+// after the 256 single-byte strings, so a literal is a string like any other and the decode loop does not
+// branch on it (that branch mispredicts on nearly every code of a noisy picture).
+constexpr int64_t kLiterals = 256;
+
+template <bool LsbFirst>
+void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size) {
   uint8_t* out = s.out.data();
-  int64_t pos = 0;
+  for (int c = 0; c < 256; ++c) {
+    out[c] = uint8_t(c);
+    s.offset[c] = uint32_t(c);
+    s.length[c] = 1;
+  }
+  const int64_t end = kLiterals + size;
+  int64_t pos = kLiterals;
   uint64_t acc = 0;
   int accBits = 0;
   int64_t in = 0;
@@ -27,44 +38,43 @@ void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size, 
   int next = kFirst;
   int prev = -1;
   int64_t prevPos = 0;
-  const int early = lsbFirst ? 0 : 1;
-  while (pos < size) {
+  constexpr int early = LsbFirst ? 0 : 1;
+  while (pos < end) {
     if (accBits < bits && in + 4 <= length) {
-      const uint32_t w = lsbFirst ? uint32_t(data[in]) | (uint32_t(data[in + 1]) << 8) |
-                                        (uint32_t(data[in + 2]) << 16) | (uint32_t(data[in + 3]) << 24)
-                                  : (uint32_t(data[in]) << 24) | (uint32_t(data[in + 1]) << 16) |
-                                        (uint32_t(data[in + 2]) << 8) | data[in + 3];
-      if (lsbFirst) acc |= uint64_t(w) << accBits;
-      else acc = (acc << 32) | w;
+      if constexpr (LsbFirst) {
+        acc |= uint64_t(uint32_t(data[in]) | (uint32_t(data[in + 1]) << 8) | (uint32_t(data[in + 2]) << 16) |
+                        (uint32_t(data[in + 3]) << 24))
+               << accBits;
+      } else {
+        acc = (acc << 32) | ((uint32_t(data[in]) << 24) | (uint32_t(data[in + 1]) << 16) |
+                             (uint32_t(data[in + 2]) << 8) | data[in + 3]);
+      }
       accBits += 32;
       in += 4;
     }
     while (accBits < bits && in < length) {
-      if (lsbFirst) acc |= uint64_t(data[in++]) << accBits;
+      if constexpr (LsbFirst) acc |= uint64_t(data[in++]) << accBits;
       else acc = (acc << 8) | data[in++];
       accBits += 8;
     }
     if (accBits < bits) break;
     int code;
-    if (lsbFirst) {
+    if constexpr (LsbFirst) {
       code = int(acc & ((1u << bits) - 1));
       acc >>= bits;
     } else {
       code = int((acc >> (accBits - bits)) & ((1u << bits) - 1));
     }
     accBits -= bits;
-    if (code == kClear) {
+    if (code == kClear || code == kEnd) [[unlikely]] {
+      if (code == kEnd) break;
       bits = 9;
       next = kFirst;
       prev = -1;
       continue;
     }
-    if (code == kEnd) break;
     int64_t len;
-    if (code < 256) {
-      out[pos] = uint8_t(code);
-      len = 1;
-    } else if (code < next) {
+    if (code < next) [[likely]] {
       len = s.length[code];
       const uint8_t* src = out + s.offset[code];
       if (len <= 16) {
@@ -78,7 +88,7 @@ void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size, 
         std::memcpy(out + pos, src, size_t(len));
       }
     } else if (code == next && prev >= 0) {
-      const int64_t plen = prev < 256 ? 1 : s.length[prev];
+      const int64_t plen = s.length[prev];
       std::memcpy(out + pos, out + prevPos, size_t(plen));
       out[pos + plen] = out[prevPos];
       len = plen + 1;
@@ -86,9 +96,8 @@ void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size, 
       break;  // corrupt code
     }
     if (prev >= 0 && next < kMaxCodes) {
-      const int64_t plen = prev < 256 ? 1 : s.length[prev];
       s.offset[next] = uint32_t(prevPos);
-      s.length[next] = uint16_t(plen + 1);
+      s.length[next] = uint16_t(s.length[prev] + 1);
       ++next;
     }
     prev = code;
@@ -96,7 +105,7 @@ void Decode(TDecodeState& s, const uint8_t* data, int64_t length, int64_t size, 
     pos += len;
     if (next + early >= (1 << bits) && bits < 12) ++bits;
   }
-  if (pos < size) std::memset(out + pos, 0, size_t(size - pos));
+  if (pos < end) std::memset(out + pos, 0, size_t(end - pos));
 }
 
 struct TEncodeState {
@@ -137,11 +146,12 @@ const uint8_t* TiffLzwDecode(const uint8_t* data, int64_t length, int64_t decode
   if (!state) state = std::make_shared<TDecodeState>();
   auto& s = *static_cast<TDecodeState*>(state.get());
   // Slack for the longest string so that a copy never needs a bound check.
-  const size_t need = size_t(decodedSize) + kMaxCodes + 8;
+  const size_t need = size_t(kLiterals + decodedSize) + kMaxCodes + 8;
   if (s.out.size() < need) s.out.resize(need);
   const bool lsbFirst = length >= 2 && data[0] == 0 && (data[1] & 1);
-  Decode(s, data, length, decodedSize, lsbFirst);
-  return s.out.data();
+  if (lsbFirst) Decode<true>(s, data, length, decodedSize);
+  else Decode<false>(s, data, length, decodedSize);
+  return s.out.data() + kLiterals;
 }
 
 void TiffLzwEncode(const uint8_t* row, int64_t count, TOXStream& stream, std::shared_ptr<void>& state) {

@@ -63,6 +63,11 @@ void TOXMemoryStream::SetSize(int64_t size) {
 
 // --- TOXFileStream
 
+namespace {
+// Bytes written between two early writeback requests.
+constexpr int64_t kWritebackChunk = 4 << 20;
+}  // namespace
+
 TOXFileStream::TOXFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -102,6 +107,13 @@ int64_t TOXFileStream::Write(const void* buffer, int64_t n) {
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) break;
     done += w;
+  }
+  // Start the disk writes of what is written so far while the encoder goes on, so that the final fsync of a
+  // save waits for the tail only.
+  unflushed_ += done;
+  if (unflushed_ >= kWritebackChunk) {
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unflushed_ = 0;
   }
   return done;
 }

@@ -73,6 +73,7 @@ class TOXFileStream : public TOXStream {
  private:
   std::string fileName_;
   int fd_ = -1;
+  int64_t unflushed_ = 0;
 };
 
 // Stores nothing: measures how many bytes an encoder would write.

@@ -13,6 +13,9 @@ namespace gfx {
 
 namespace {
 
+// Bytes written between two early writeback requests.
+constexpr uint64_t kWritebackChunk = 4u << 20;
+
 // Linux gives up on a path after this many links (ELOOP); so do we.
 constexpr int kMaxLinkHops = 40;
 
@@ -56,7 +59,8 @@ TAtomicFile::TAtomicFile(const std::string& target) : target_(FollowLinks(target
   }
   temp_ = buf.data();
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
+  replacing_ = ::stat(target_.c_str(), &st) == 0;
+  if (replacing_) {
     // Owner first: chown may clear set-id bits, which the chmod then restores. Not being allowed to give
     // the file away is normal for a user and leaves it ours.
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd_, st.st_uid, st.st_gid);
@@ -82,13 +86,22 @@ bool TAtomicFile::Write(const void* data, size_t size) {
     }
     p += n;
     size -= size_t(n);
+    written_ += uint64_t(n);
+  }
+  // Start the disk writes while the rest is still being encoded, so that Commit's fsync waits only for the
+  // tail instead of the whole file.
+  if (written_ - flushed_ >= kWritebackChunk) {
+    ::sync_file_range(fd_, off_t(flushed_), off_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
   }
   return true;
 }
 
 bool TAtomicFile::Commit() {
   if (fd_ < 0) return false;
-  if (error_.empty() && ::fsync(fd_) != 0) Fail(errno);
+  // Syncing before the rename is what keeps the old file's contents if the machine goes down right after;
+  // a new file has no old contents to keep, and its sync would cost a large save the whole disk write.
+  if (replacing_ && error_.empty() && ::fsync(fd_) != 0) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail(errno);
@@ -97,6 +110,7 @@ bool TAtomicFile::Commit() {
     ::unlink(temp_.c_str());
     return false;
   }
+  if (!replacing_) return true;
   // The rename itself is durable only once the folder is synced; a folder that refuses leaves it pending.
   int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace gfx {
@@ -11,6 +12,8 @@ namespace gfx {
 //   link stays a link;
 // - the new file gets the old file's permission bits (and owner, where allowed); a new file gets 0666
 //   less the umask;
+// - an existing file's replacement is synced to disk before the rename, so a crash leaves the old or the new
+//   file, never an empty one;
 // - until Commit succeeds the old file is untouched; a failed write, a failed Commit or destruction
 //   without Commit removes the temporary file.
 class TAtomicFile {
@@ -39,6 +42,8 @@ class TAtomicFile {
 
   std::string target_, temp_, error_;
   int fd_ = -1;
+  uint64_t written_ = 0, flushed_ = 0;
+  bool replacing_ = false;  // the target existed when the temporary file was made
 };
 
 }  // namespace gfx
