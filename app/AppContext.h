@@ -30,6 +30,7 @@ class THistogramFrm;
 class TBackgroundFrm;
 class TFavouritesFrm;
 class TSetFrm;
+class TSendFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -58,6 +59,7 @@ class TAppContext {
   const std::string& SettingsPath() const { return setup_.settingsPath; }
 
   TAttrForm& AttrForm() { return *attrForm_; }
+  TSendFrm& SendFrm() { return *sendFrm_; }
   TResizeFrm& ResizeFrm() { return *resizeFrm_; }
   TRotateFrm& RotateFrm() { return *rotateFrm_; }
   THistogramFrm& HistogramFrm() { return *histogramFrm_; }
@@ -85,6 +87,12 @@ class TAppContext {
   void ShowBackground();
   // The settings window on its first page.
   void ShowSettings();
+  // The settings window on the page with the external editors.
+  void ShowExternalEditors();
+  // The information dialog on `path`; the state of its read-only box after OK.
+  std::optional<bool> ShowInformation(const std::string& path);
+  // The send window with the current file attached.
+  void ShowSend();
   // The bookmark organizer on the non-empty entries of `list`; after OK `list` holds its lines, padded with
   // empty entries; false after Cancel, `list` untouched.
   bool OrganizeBookmarks(std::array<std::string, 30>& list);
@@ -94,6 +102,7 @@ class TAppContext {
   ViewerOptions ownOptions_;
   ViewerOptions* options_;
   std::unique_ptr<TMainFrm> mainFrm_;
+  std::unique_ptr<TSendFrm> sendFrm_;
   std::unique_ptr<TSetFrm> setFrm_;
   std::unique_ptr<TAttrForm> attrForm_;
   std::unique_ptr<TResizeFrm> resizeFrm_;

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   platform::TFsLinux fs(exe);
   platform::TDesktopLinux desktop;
   platform::TClipboardQt clipboard;
+  platform::TMailXdg mail;
   platform::TQtSystem system;
   platform::TPrinterQt printer(&MainWindow);
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   setup.services.fs = &fs;
   setup.services.desktop = &desktop;
   setup.services.clipboard = &clipboard;
+  setup.services.mail = &mail;
   setup.services.system = &system;
   setup.services.printer = &printer;
   setup.settingsPath = fs.SettingsPath();
