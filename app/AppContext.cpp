@@ -29,6 +29,7 @@ TAppContext::TAppContext(TAppSetup setup)
   mainSetup.startFolder = setup_.startFolder;
   mainSetup.homePage = setup_.homePage;
   mainSetup.recentlyUsedPath = setup_.recentlyUsedPath;
+  mainSetup.halt = setup_.halt;
   mainSetup.context = this;
   mainFrm_ = std::make_unique<TMainFrm>(mainSetup);
 

@@ -44,6 +44,8 @@ struct TAppSetup {
   std::string homePage;
   // The desktop's recent list; none when empty.
   std::string recentlyUsedPath;
+  // Ends the message loop at once (main window's Halt).
+  std::function<void()> halt;
 };
 
 class TAppContext {

@@ -51,6 +51,8 @@ struct TMainFrmSetup {
   std::string homePage;
   // The desktop's recent list the opened files are added to; none when empty.
   std::string recentlyUsedPath;
+  // Ends the process's message loop at once; none in tests, which look at Halted().
+  std::function<void()> halt;
 };
 
 // The steps of the open sequence; each command runs its own subset.

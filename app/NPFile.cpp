@@ -1,6 +1,5 @@
 // The main window's file operations: Trash, copy and move, clipboard, read-only, information, other programs.
 #include <QAction>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -158,7 +157,7 @@ void TMainFrm::Halt() {
   IdleSave();
   disconnect(idle_);
   hide();
-  QCoreApplication::exit(0);
+  if (setup_.halt) setup_.halt();
 }
 
 void TMainFrm::DeleteFileItemClick() {

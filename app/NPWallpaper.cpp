@@ -125,6 +125,8 @@ void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) {
 
 void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
   if (!setup_.services.desktop) return;
+  // The express panel and other instances write it too.
+  ini_->Reload();
   previousWallpaper_ = ini_->ReadString(kParameters, kLastWallpaperKey, previousWallpaper_);
   // Nothing remembered: the desktop keeps what it shows rather than losing its wallpaper.
   const std::string picture = WallpaperPicture(previousWallpaper_);

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < args.size(); ++i) setup.args.push_back(args[i].toStdString());
   setup.startFolder = QDir::currentPath().toStdString();
   setup.recentlyUsedPath = app::RecentlyUsedPath();
+  setup.halt = [] { QCoreApplication::exit(0); };
   const std::string welcome = app::AssetPath(exe, "welcome.html");
   if (!welcome.empty()) setup.homePage = QUrl::fromLocalFile(QString::fromStdString(welcome)).toString().toStdString();
 
