@@ -41,7 +41,7 @@ class TDesktopDouble : public TDesktop {
   }
 };
 
-// Runs a program and returns its standard output, nothing when it fails or takes longer than ten seconds.
+// Runs a program and returns its standard output, nothing when it fails or runs out of time.
 using TCommandRunner =
     std::function<std::optional<std::string>(const std::string& program, const std::vector<std::string>& args)>;
 
@@ -73,7 +73,8 @@ class TDesktopLinux : public TDesktop {
 
  private:
   TCommandRunner run_;
-  std::unique_ptr<TWallpaperBackend> backend_;
+  // The same desktop's backend, reading with a short time limit and setting with a longer one.
+  std::unique_ptr<TWallpaperBackend> backend_, setter_;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "platform/desktop/Desktop.h"
@@ -55,9 +56,13 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
-// Runs without a shell's word splitting (every argument quoted); output capped, ten seconds at most.
-std::optional<std::string> RunCommand(const std::string& program, const std::vector<std::string>& args) {
-  std::string cmd = "timeout 10 " + program;
+// Reading happens at start-up and must not hold the window back; setting may wait for a settings daemon
+// to start.
+constexpr int kReadSeconds = 1, kSetSeconds = 10;
+
+// Runs without a shell's word splitting (every argument quoted); output capped, `seconds` at most.
+std::optional<std::string> RunCommand(int seconds, const std::string& program, const std::vector<std::string>& args) {
+  std::string cmd = "timeout " + std::to_string(seconds) + " " + program;
   for (const auto& a : args) {
     std::string quoted = "'";
     for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -89,13 +94,16 @@ std::unique_ptr<TWallpaperBackend> MakeBackend(const std::string& name, const TC
 
 }  // namespace
 
-TDesktopLinux::TDesktopLinux(TCommandRunner run, std::optional<std::string> desktopName)
-    : run_(run ? std::move(run) : TCommandRunner(RunCommand)) {
+TDesktopLinux::TDesktopLinux(TCommandRunner run, std::optional<std::string> desktopName) {
+  using namespace std::placeholders;
+  run_ = run ? run : TCommandRunner(std::bind(RunCommand, kReadSeconds, _1, _2));
+  const TCommandRunner setRun = run ? run : TCommandRunner(std::bind(RunCommand, kSetSeconds, _1, _2));
   if (!desktopName) {
     const char* env = std::getenv("XDG_CURRENT_DESKTOP");
     desktopName = env ? env : "";
   }
   backend_ = MakeBackend(BackendName(*desktopName), run_);
+  setter_ = MakeBackend(BackendName(*desktopName), setRun);
 }
 
 TDesktopLinux::~TDesktopLinux() = default;
@@ -146,7 +154,7 @@ std::string TDesktopLinux::ReadWallpaper() {
 }
 
 bool TDesktopLinux::SetWallpaper(const std::string& path, TWallpaperStyle style) {
-  return !path.empty() && path.find('\n') == std::string::npos && backend_->Set(path, style);
+  return !path.empty() && path.find('\n') == std::string::npos && setter_->Set(path, style);
 }
 
 }  // namespace platform
