@@ -171,8 +171,10 @@ void TMainFrm::CopyToHomeCatalog() {
   CopyFileToFolder(currentFile_, folder.toStdString());
 }
 
+// Without a file the clipboard is still replaced, by an empty list.
 void TMainFrm::CopyFileToClipboard(const std::string& path) {
-  if (setup_.services.clipboard && !path.empty()) setup_.services.clipboard->SetFiles({path}, false);
+  if (setup_.services.clipboard)
+    setup_.services.clipboard->SetFiles(path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path}, false);
 }
 
 QString TMainFrm::StatusPanel(int index) const {

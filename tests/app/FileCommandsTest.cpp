@@ -237,6 +237,15 @@ TEST_F(TMainFrmTest, PathsToTheClipboard) {
   EXPECT_FALSE(clipboard.Cut);
   Click("ClearBufferItem");
   EXPECT_TRUE(clipboard.Files.empty());
+  // No file: the clipboard still gets a list, an empty one.
+  frm = nullptr;
+  ctx.reset();
+  std::filesystem::remove(IniPath());
+  Start();
+  ASSERT_EQ(frm->CurrentFile(), "");
+  clipboard.Log.clear();
+  Click("CopyFileItem");
+  EXPECT_EQ(clipboard.Log, std::vector<std::string>{"files 0 copy"});
 }
 
 TEST_F(TMainFrmTest, OtherPrograms) {
