@@ -1,5 +1,5 @@
 // The wallpaper backends: GNOME (gsettings' keyfile backend), Xfce (xfconf on the test's own session bus)
-// and feh (on the test's X server) for real; KDE and LXQt through the commands they run.
+// and feh (on the test's X server) for real; KDE, LXQt, Cinnamon and MATE through the commands they run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,7 +143,7 @@ TEST(Wallpaper, FehOnTheXServer) {
   EXPECT_FALSE(desktop.SetWallpaper(home.dir / "none.png", TWallpaperStyle::Centered));
 }
 
-TEST(Wallpaper, KdeAndLxqtCommands) {
+TEST(Wallpaper, CommandsOfTheOtherDesktops) {
   TWallpaperHome home;
   std::vector<std::vector<std::string>> calls;
   auto record = [&](const std::string& program, const std::vector<std::string>& args) -> std::optional<std::string> {
@@ -172,6 +172,21 @@ TEST(Wallpaper, KdeAndLxqtCommands) {
     calls.clear();
     ASSERT_TRUE(lxqt.SetWallpaper(picture, kStyles[i]));
     EXPECT_EQ(calls.at(0), (std::vector<std::string>{"pcmanfm-qt", "--set-wallpaper", picture, "--wallpaper-mode", modes[i]}));
+  }
+  // Cinnamon and MATE: their own schemas, MATE with a plain path.
+  const struct {
+    const char* desktop;
+    std::vector<std::string> picture;
+  } schemas[] = {
+      {"X-Cinnamon", {"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", "file:///p/it%27s.png"}},
+      {"MATE", {"gsettings", "set", "org.mate.background", "picture-filename", picture}},
+  };
+  for (const auto& c : schemas) {
+    calls.clear();
+    ASSERT_TRUE(TDesktopLinux(record, c.desktop).SetWallpaper(picture, TWallpaperStyle::Tiled));
+    ASSERT_EQ(calls.size(), 2u) << c.desktop;
+    EXPECT_EQ(calls[0], c.picture);
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"gsettings", "set", c.picture[2], "picture-options", "wallpaper"}));
   }
   // A desktop that refuses is told apart from one that took the picture.
   TDesktopLinux refusing([](const std::string&, const std::vector<std::string>&) { return std::optional<std::string>(); },
