@@ -1,6 +1,7 @@
 // TAppContext: the windows created once in the system's order and the modal round trips to them.
 #include "app/AppContext.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -11,6 +12,7 @@
 #include "windows/Histogram.h"
 #include "windows/RF.h"
 #include "windows/SP.h"
+#include "windows/Send.h"
 #include "windows/Rotate.h"
 #include "windows/resres.h"
 
@@ -27,6 +29,7 @@ TAppContext::TAppContext(TAppSetup setup)
   mainSetup.startFolder = setup_.startFolder;
   mainSetup.homePage = setup_.homePage;
   mainSetup.recentlyUsedPath = setup_.recentlyUsedPath;
+  mainSetup.halt = setup_.halt;
   mainSetup.context = this;
   mainFrm_ = std::make_unique<TMainFrm>(mainSetup);
 
@@ -37,9 +40,13 @@ TAppContext::TAppContext(TAppSetup setup)
   common.owner = mainFrm_.get();
   // The send and thumbnails windows come between the main window and the settings window, which loads the
   // options before the main window is first shown.
+  TMainFrm* main = mainFrm_.get();
+  TSendFrmSetup send;
+  static_cast<TWindowSetup&>(send) = common;
+  send.currentFile = [main] { return main->CurrentFile(); };
+  sendFrm_ = std::make_unique<TSendFrm>(send);
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common;
-  TMainFrm* main = mainFrm_.get();
   settings.currentFile = [main] { return main->CurrentFile(); };
   settings.applyOptions = [main] { main->ApplySettings(); };
   settings.clearRecent = [main] { main->DeleteRecentItemClick(); };
@@ -64,6 +71,7 @@ TAppContext::~TAppContext() {
   resizeFrm_.reset();
   attrForm_.reset();
   setFrm_.reset();
+  sendFrm_.reset();
   mainFrm_.reset();
 }
 
@@ -93,6 +101,21 @@ void TAppContext::ShowSettings() {
   setFrm_->PageControl->setCurrentIndex(0);
   RunModal(*setFrm_);
 }
+
+void TAppContext::ShowExternalEditors() {
+  QTabWidget* pages = setFrm_->PageControl;
+  for (int i = 0; i < pages->count(); ++i)
+    if (pages->widget(i)->isAncestorOf(setFrm_->ExternalEditors[0])) pages->setCurrentIndex(i);
+  RunModal(*setFrm_);
+}
+
+std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
+  attrForm_->ShowFile(path);
+  if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
+  return attrForm_->ChReadOnly->isChecked();
+}
+
+void TAppContext::ShowSend() { RunModal(*sendFrm_); }
 
 bool TAppContext::OrganizeBookmarks(std::array<std::string, 30>& list) {
   TFavouritesFrm& f = *favouritesFrm_;

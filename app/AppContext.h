@@ -30,6 +30,7 @@ class THistogramFrm;
 class TBackgroundFrm;
 class TFavouritesFrm;
 class TSetFrm;
+class TSendFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -43,6 +44,8 @@ struct TAppSetup {
   std::string homePage;
   // The desktop's recent list; none when empty.
   std::string recentlyUsedPath;
+  // Ends the message loop at once (main window's Halt).
+  std::function<void()> halt;
 };
 
 class TAppContext {
@@ -58,6 +61,7 @@ class TAppContext {
   const std::string& SettingsPath() const { return setup_.settingsPath; }
 
   TAttrForm& AttrForm() { return *attrForm_; }
+  TSendFrm& SendFrm() { return *sendFrm_; }
   TResizeFrm& ResizeFrm() { return *resizeFrm_; }
   TRotateFrm& RotateFrm() { return *rotateFrm_; }
   THistogramFrm& HistogramFrm() { return *histogramFrm_; }
@@ -85,6 +89,12 @@ class TAppContext {
   void ShowBackground();
   // The settings window on its first page.
   void ShowSettings();
+  // The settings window on the page with the external editors.
+  void ShowExternalEditors();
+  // The information dialog on `path`; the state of its read-only box after OK.
+  std::optional<bool> ShowInformation(const std::string& path);
+  // The send window with the current file attached.
+  void ShowSend();
   // The bookmark organizer on the non-empty entries of `list`; after OK `list` holds its lines, padded with
   // empty entries; false after Cancel, `list` untouched.
   bool OrganizeBookmarks(std::array<std::string, 30>& list);
@@ -94,6 +104,7 @@ class TAppContext {
   ViewerOptions ownOptions_;
   ViewerOptions* options_;
   std::unique_ptr<TMainFrm> mainFrm_;
+  std::unique_ptr<TSendFrm> sendFrm_;
   std::unique_ptr<TSetFrm> setFrm_;
   std::unique_ptr<TAttrForm> attrForm_;
   std::unique_ptr<TResizeFrm> resizeFrm_;

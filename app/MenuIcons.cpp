@@ -54,6 +54,10 @@ const std::map<std::string, TIconName>& IconNames() {
       {"DeleteAllItem", {"edit-delete", QStyle::SP_TrashIcon}},
       {"DeleteRecentItem", {"edit-delete", QStyle::SP_TrashIcon}},
       {"HomePageItem", {"go-home", QStyle::SP_DirHomeIcon}},
+      {"DeleteFileItem", {"edit-delete", QStyle::SP_TrashIcon}},
+      {"PropertiesItem", {"document-properties", QStyle::SP_FileDialogInfoView}},
+      {"InfoFileItem", {"document-properties", QStyle::SP_FileDialogInfoView}},
+      {"SendFileItem", {"mail-send", QStyle::SP_CustomBase}},
   };
   return names;
 }

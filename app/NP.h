@@ -51,6 +51,8 @@ struct TMainFrmSetup {
   std::string homePage;
   // The desktop's recent list the opened files are added to; none when empty.
   std::string recentlyUsedPath;
+  // Ends the process's message loop at once; none in tests, which look at Halted().
+  std::function<void()> halt;
 };
 
 // The steps of the open sequence; each command runs its own subset.
@@ -127,6 +129,38 @@ class TMainFrm : public QMainWindow {
   void PrintSelItemClick();
   void CopyFileToClipboard(const std::string& path);
   void ExitItemClick() { close(); }
+
+  // --- file operations (NPFile.cpp); none changes CurrentFile or the picture ---
+  void DeleteFileItemClick();
+  void PropertiesItemClick();
+  void CopyToFolderItemClick();
+  void MoveToFolderItemClick();
+  void CopyDesktopItemClick();
+  void SetReadOnlyItemClick();
+  void InfoFileItemClick();
+  void OpenasAssociatedprogram1Click();
+  // Editor 1, 2 or 3 of the settings window with the current file.
+  void ExternalEditorItemClick(int editor);
+  void ChangeExternalEditorItemClick();
+  // Copies or moves the file `path` into `folder`, asking before it replaces a file there; false when
+  // nothing was written (a failure is reported).
+  bool CopyFileToFolder(const std::string& path, const std::string& folder, bool move = false);
+  // True once "Exit after remove file" ended the program.
+  bool Halted() const { return halted_; }
+
+  // --- desktop wallpaper (NPWallpaper.cpp) ---
+  void SetWallpaperItemClick(platform::TWallpaperStyle style);
+  void LastWallpaperItemClick(platform::TWallpaperStyle style);
+  // The desktop's wallpaper becomes the previous one, here and in the settings file.
+  void RememberCurrentWallpaper();
+  const std::string& PreviousWallpaper() const { return previousWallpaper_; }
+  // The picture to hand to the desktop for `path`: the file itself in a format desktops read, else a PNG
+  // made from it in the user's data folder; empty when it cannot be read.
+  std::string WallpaperPicture(const std::string& path);
+
+  // --- e-mail ---
+  void SendFileItemClick();
+  void SendFeedbackItemClick();
   void HomePageItemClick();
   void ToggleFullScreen();
   // +1 "Increase...", -1 "Decrease...".
@@ -203,6 +237,17 @@ class TMainFrm : public QMainWindow {
   void BuildImageMenu(QMenu* menu);
   void BuildViewMenu(QMenu* menu);
   void BuildContextMenu();
+  // The file operations' items in the File, Edit and Image menus (NPFile.cpp).
+  void BuildFileCommands(QMenu* file, QMenu* edit, QMenu* image);
+  // Tools > "Set as Wallpaper" and the e-mail items (NPWallpaper.cpp).
+  void BuildWallpaperItems(QMenu* tools);
+  void BuildContextFileItems(QMenu* menu);
+  // A program menu ("Paint program", "Photo editor"): the first installed of `programs` runs the file.
+  void BuildProgramMenu(QMenu* parent, const QString& caption, const std::string& currentItem,
+                        const std::string& fileItem, std::vector<std::pair<std::string, std::string>> programs);
+  void FolderCommand(bool move);
+  // Ends the program at once, without the close questions.
+  void Halt();
   void BuildToolBar();
   void BuildStatusBar();
   void ReadState();
@@ -255,6 +300,8 @@ class TMainFrm : public QMainWindow {
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
   std::string wallpaperPath_;
+  std::string previousWallpaper_;
+  bool halted_ = false;
   bool firstShowDone_ = false;
   bool inFirstShow_ = false;  // the window is not on screen yet
   bool inIdle_ = false;

@@ -103,13 +103,17 @@ void TMainFrm::BuildMenus() {
   file->addSeparator();
   AddItem(file, "ExitItem", "Close", Qt::ALT | Qt::Key_F4, [this] { ExitItemClick(); });
 
-  BuildEditMenu(bar->addMenu("&Edit"));
-  BuildImageMenu(bar->addMenu("&Image"));
+  QMenu* edit = bar->addMenu("&Edit");
+  BuildEditMenu(edit);
+  QMenu* image = bar->addMenu("&Image");
+  BuildImageMenu(image);
+  BuildFileCommands(file, edit, image);
 
   QMenu* tools = bar->addMenu("&Tools");
   AddItem(tools, "OnTopItem", "Always on Top", Qt::CTRL | Qt::Key_A, [this] { ApplyStayOnTop(); }, 0);
   AddItem(tools, "DragDropItem", "Drag && Drop", Qt::Key_F7, [this] { DragDropItemClick(); }, 1);
   tools->addSeparator();
+  BuildWallpaperItems(tools);
   AddItem(tools, "ShowDesktopImageItem", "Show Desktop Image", {}, [this] { ShowDesktopImageItemClick(); });
   tools->addSeparator();
   AddItem(tools, "OptionsItem", "Parameters...", Qt::Key_P, [this] { OptionsItemClick(); });
@@ -136,6 +140,7 @@ void TMainFrm::BuildMenus() {
   // Kept at the right end of the menu bar where the style allows it.
   QMenu* help = bar->addMenu("&Help");
   AddItem(help, "HomePageItem", "Vantrel Home Page", {}, [this] { HomePageItemClick(); });
+  AddItem(help, "SendFeedbackItem", "Send Feedback...", Qt::SHIFT | Qt::Key_F1, [this] { SendFeedbackItemClick(); });
 
   BuildContextMenu();
   connect(Orvex, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -165,6 +170,8 @@ void TMainFrm::BuildContextMenu() {
   QMenu* sel = contextMenu_->addMenu("Selected Object");
   for (const char* n : {"SelCopyToClipItem", "PasteInSelItem", "ClearSelItem", "CropSelItem"}) add(sel, n);
   contextMenu_->addSeparator();
+  BuildContextFileItems(contextMenu_);
+  contextMenu_->addSeparator();
   add(contextMenu_, "ExitItem");
 }
 
@@ -187,6 +194,7 @@ void TMainFrm::BuildToolBar() {
   button("OpenItem", "Open");
   button("SaveAsItem", "Save As");
   button("PrintItem", "Print");
+  button("DeleteFileItem", "Delete");
   toolBar_->addSeparator();
   button("CutItem", "Cut");
   button("CopyItem", "Copy");
@@ -196,6 +204,7 @@ void TMainFrm::BuildToolBar() {
   button("RedoItem", "Redo");
   toolBar_->addSeparator();
   button("FullScreenItem", "Full screen");
+  button("InfoFileItem", "Information");
   toolBar_->addSeparator();
   button("ZoomInItem", "Increase");
   button("ZoomOutItem", "Decrease");

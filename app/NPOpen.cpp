@@ -12,7 +12,6 @@
 #include "app/FileFilters.h"
 #include "app/NP.h"
 #include "imaging/view/Orvex.h"
-#include "platform/fs/FileCopy.h"
 
 namespace app {
 
@@ -169,21 +168,13 @@ void TMainFrm::CopyToHomeCatalog() {
   else
     folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
-  QFileInfo source(QString::fromStdString(currentFile_));
-  QString target = QDir(folder).filePath(source.fileName());
-  if (QFileInfo(target).absoluteFilePath() == source.absoluteFilePath()) return;
-  if (QFileInfo::exists(target)) {
-    const std::string question = QString("\"%1\" already exists. Replace it?").arg(target).toStdString();
-    if (setup_.services.ui->MessageBox("Vantrel", question, platform::TMsgButtons::YesNo,
-                                       platform::TMsgKind::Question) != platform::TMsgAnswer::Yes)
-      return;
-  }
-  if (!platform::CopyFileReplacing(source.absoluteFilePath().toStdString(), target.toStdString()))
-    ReportError("Cannot copy \"" + currentFile_ + "\" to \"" + folder.toStdString() + "\".");
+  CopyFileToFolder(currentFile_, folder.toStdString());
 }
 
+// Without a file the clipboard is still replaced, by an empty list.
 void TMainFrm::CopyFileToClipboard(const std::string& path) {
-  if (setup_.services.clipboard && !path.empty()) setup_.services.clipboard->SetFiles({path}, false);
+  if (setup_.services.clipboard)
+    setup_.services.clipboard->SetFiles(path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path}, false);
 }
 
 QString TMainFrm::StatusPanel(int index) const {

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   platform::TFsLinux fs(exe);
   platform::TDesktopLinux desktop;
   platform::TClipboardQt clipboard;
+  platform::TMailXdg mail;
   platform::TQtSystem system;
   platform::TPrinterQt printer(&MainWindow);
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   setup.services.fs = &fs;
   setup.services.desktop = &desktop;
   setup.services.clipboard = &clipboard;
+  setup.services.mail = &mail;
   setup.services.system = &system;
   setup.services.printer = &printer;
   setup.settingsPath = fs.SettingsPath();
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < args.size(); ++i) setup.args.push_back(args[i].toStdString());
   setup.startFolder = QDir::currentPath().toStdString();
   setup.recentlyUsedPath = app::RecentlyUsedPath();
+  setup.halt = [] { QCoreApplication::exit(0); };
   const std::string welcome = app::AssetPath(exe, "welcome.html");
   if (!welcome.empty()) setup.homePage = QUrl::fromLocalFile(QString::fromStdString(welcome)).toString().toStdString();
 

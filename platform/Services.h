@@ -4,6 +4,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/fs/Fs.h"
+#include "platform/mail/Mail.h"
 #include "platform/print/Printer.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/SystemInfo.h"
@@ -18,6 +19,8 @@ struct Services {
   TFs* fs = nullptr;
   TDesktop* desktop = nullptr;
   TClipboard* clipboard = nullptr;
+  // Null: the send window cannot hand a message over and says so.
+  TMail* mail = nullptr;
   // Screen, system colours, clock; the view makes its own Qt one when this is null.
   const ISystem* system = nullptr;
   // Null: the print commands do nothing.

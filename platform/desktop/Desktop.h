@@ -1,44 +1,80 @@
-// platform::desktop: the current desktop wallpaper (read side; setting it comes with the wallpaper commands).
+// platform::desktop: the desktop wallpaper, read and set through the running desktop's own settings.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+enum class TWallpaperStyle { Centered, Stretched, Tiled };
 
 class TDesktop {
  public:
   virtual ~TDesktop() = default;
   // Path of the picture the desktop shows, or empty when none can be found.
   virtual std::string ReadWallpaper() = 0;
+  // False when the desktop did not take the picture.
+  virtual bool SetWallpaper(const std::string& path, TWallpaperStyle style) = 0;
 };
 
 class TDesktopDouble : public TDesktop {
  public:
   std::string Wallpaper;
+  TWallpaperStyle Style = TWallpaperStyle::Centered;
   int Reads = 0;
+  // Every picture handed over, in order.
+  std::vector<std::string> Sets;
+  bool SetResult = true;
   std::string ReadWallpaper() override {
     ++Reads;
     return Wallpaper;
   }
+  bool SetWallpaper(const std::string& path, TWallpaperStyle style) override {
+    Sets.push_back(path);
+    if (!SetResult) return false;
+    Wallpaper = path;
+    Style = style;
+    return true;
+  }
 };
 
-// Runs a program and returns its standard output ("" when it fails or takes longer than a second).
-using TCommandRunner = std::function<std::string(const std::string& program, const std::vector<std::string>& args)>;
+// Runs a program and returns its standard output, nothing when it fails or runs out of time.
+using TCommandRunner =
+    std::function<std::optional<std::string>(const std::string& program, const std::vector<std::string>& args)>;
 
-// Asks the desktops in turn: GNOME family (gsettings), Xfce (xfconf-query), KDE Plasma (its applet
-// configuration file), then feh's ~/.fehbg.
+// One desktop's way of keeping its wallpaper (WallpaperBackends.h makes them).
+class TWallpaperBackend {
+ public:
+  virtual ~TWallpaperBackend() = default;
+  virtual std::string Read() = 0;
+  virtual bool Set(const std::string& path, TWallpaperStyle style) = 0;
+};
+
+// The backend of the desktop named by XDG_CURRENT_DESKTOP (a colon-separated list): the GNOME family
+// (GNOME, Unity, Budgie), Cinnamon, MATE, KDE Plasma, Xfce, LXQt; feh for any other. Reading falls back
+// to the other desktops' settings in turn.
 class TDesktopLinux : public TDesktop {
  public:
-  explicit TDesktopLinux(TCommandRunner run = {});
+  // `desktopName` in XDG_CURRENT_DESKTOP's form; the variable's value when not given.
+  explicit TDesktopLinux(TCommandRunner run = {}, std::optional<std::string> desktopName = std::nullopt);
+  ~TDesktopLinux() override;
   std::string ReadWallpaper() override;
+  bool SetWallpaper(const std::string& path, TWallpaperStyle style) override;
 
   // "'file:///a%20b.png'" -> "/a b.png"; plain paths pass through; empty for anything else.
   static std::string PathFromSetting(const std::string& value);
+  // "/a b.png" -> "file:///a%20b.png".
+  static std::string FileUri(const std::string& path);
+  // The backend's name for a desktop list: "gnome", "cinnamon", "mate", "kde", "xfce", "lxqt" or "feh".
+  static std::string BackendName(const std::string& desktopName);
 
  private:
   TCommandRunner run_;
+  // The same desktop's backend, reading with a short time limit and setting with a longer one.
+  std::unique_ptr<TWallpaperBackend> backend_, setter_;
 };
 
 }  // namespace platform

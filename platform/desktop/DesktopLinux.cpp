@@ -1,23 +1,46 @@
-// Reading the wallpaper setting of the common Linux desktops.
-#include "platform/desktop/Desktop.h"
-
+// The running desktop's wallpaper backend, chosen by XDG_CURRENT_DESKTOP, and the commands it runs.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <sstream>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/WallpaperBackends.h"
 
 namespace platform {
 
-namespace {
+namespace wallpaper {
+
+bool Exists(const std::string& path) { return !path.empty() && ::access(path.c_str(), R_OK) == 0; }
+
+std::string Home() {
+  const char* h = std::getenv("HOME");
+  return h ? h : "";
+}
+
+std::string ConfigHome() {
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  return x && *x ? std::string(x) : Home() + "/.config";
+}
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   size_t b = s.find_first_not_of(' ');
   return b == std::string::npos ? std::string() : s.substr(b);
 }
+
+}  // namespace wallpaper
+
+namespace {
+
+using wallpaper::Exists;
+using wallpaper::Trim;
 
 std::string PercentDecode(const std::string& s) {
   std::string out;
@@ -33,35 +56,72 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
-// Runs without a shell; output capped, a second at most.
-std::string RunCommand(const std::string& program, const std::vector<std::string>& args) {
-  std::string cmd = "timeout 1 " + program;
+// Reading happens at start-up and must not hold the window back; setting may wait for a settings daemon
+// to start.
+constexpr int kReadSeconds = 1, kSetSeconds = 10;
+
+// Runs without a shell's word splitting (every argument quoted); output capped, `seconds` at most.
+std::optional<std::string> RunCommand(int seconds, const std::string& program, const std::vector<std::string>& args) {
+  std::string cmd = "timeout " + std::to_string(seconds) + " " + program;
   for (const auto& a : args) {
     std::string quoted = "'";
     for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     cmd += " " + quoted + "'";
   }
-  cmd += " 2>/dev/null";
+  cmd += " 2>/dev/null </dev/null";
   FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
+  if (!p) return std::nullopt;
   std::string out;
   char buf[1024];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0 && out.size() < 65536) out.append(buf, n);
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    if (out.size() < 65536) out.append(buf, n);
   int status = pclose(p);
-  return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? out : std::string();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
 }
 
-bool Exists(const std::string& path) { return !path.empty() && ::access(path.c_str(), R_OK) == 0; }
-
-std::string Home() {
-  const char* h = std::getenv("HOME");
-  return h ? h : "";
+std::unique_ptr<TWallpaperBackend> MakeBackend(const std::string& name, const TCommandRunner& run) {
+  using namespace wallpaper;
+  if (name == "gnome") return MakeGSettings(run, TGSchema::Gnome);
+  if (name == "cinnamon") return MakeGSettings(run, TGSchema::Cinnamon);
+  if (name == "mate") return MakeGSettings(run, TGSchema::Mate);
+  if (name == "kde") return MakeKde(run);
+  if (name == "xfce") return MakeXfce(run);
+  if (name == "lxqt") return MakeLxqt(run);
+  return MakeFeh(run);
 }
 
 }  // namespace
 
-TDesktopLinux::TDesktopLinux(TCommandRunner run) : run_(run ? std::move(run) : TCommandRunner(RunCommand)) {}
+TDesktopLinux::TDesktopLinux(TCommandRunner run, std::optional<std::string> desktopName) {
+  using namespace std::placeholders;
+  run_ = run ? run : TCommandRunner(std::bind(RunCommand, kReadSeconds, _1, _2));
+  const TCommandRunner setRun = run ? run : TCommandRunner(std::bind(RunCommand, kSetSeconds, _1, _2));
+  if (!desktopName) {
+    const char* env = std::getenv("XDG_CURRENT_DESKTOP");
+    desktopName = env ? env : "";
+  }
+  backend_ = MakeBackend(BackendName(*desktopName), run_);
+  setter_ = MakeBackend(BackendName(*desktopName), setRun);
+}
+
+TDesktopLinux::~TDesktopLinux() = default;
+
+std::string TDesktopLinux::BackendName(const std::string& desktopName) {
+  std::stringstream list(desktopName);
+  std::string part;
+  while (std::getline(list, part, ':')) {
+    std::transform(part.begin(), part.end(), part.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (part == "gnome" || part == "unity" || part == "budgie" || part == "budgie-desktop") return "gnome";
+    if (part == "x-cinnamon" || part == "cinnamon") return "cinnamon";
+    if (part == "mate") return "mate";
+    if (part == "kde") return "kde";
+    if (part == "xfce") return "xfce";
+    if (part == "lxqt") return "lxqt";
+  }
+  return "feh";
+}
 
 std::string TDesktopLinux::PathFromSetting(const std::string& raw) {
   std::string v = Trim(raw);
@@ -71,38 +131,30 @@ std::string TDesktopLinux::PathFromSetting(const std::string& raw) {
   return {};
 }
 
+std::string TDesktopLinux::FileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c))
+      uri += char(c);
+    else
+      uri += std::string{'%', kHex[c >> 4], kHex[c & 15]};
+  }
+  return uri;
+}
+
 std::string TDesktopLinux::ReadWallpaper() {
-  for (const char* key : {"picture-uri-dark", "picture-uri"}) {
-    std::string p = PathFromSetting(run_("gsettings", {"get", "org.gnome.desktop.background", key}));
+  if (std::string p = backend_->Read(); Exists(p)) return p;
+  // The desktop may have been switched since: the others' settings in turn.
+  for (const char* name : {"gnome", "xfce", "kde", "feh"}) {
+    std::string p = MakeBackend(name, run_)->Read();
     if (Exists(p)) return p;
-  }
-  {
-    std::string p = PathFromSetting(
-        run_("xfconf-query", {"-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image"}));
-    if (Exists(p)) return p;
-  }
-  {
-    std::ifstream kde(Home() + "/.config/plasma-org.kde.plasma.desktop-appletsrc");
-    std::string line;
-    while (std::getline(kde, line))
-      if (line.rfind("Image=", 0) == 0) {
-        std::string p = PathFromSetting(line.substr(6));
-        if (Exists(p)) return p;
-      }
-  }
-  {
-    std::ifstream feh(Home() + "/.fehbg");
-    std::string line;
-    while (std::getline(feh, line)) {
-      size_t q = line.rfind('\'');
-      size_t p = q == std::string::npos ? q : line.rfind('\'', q - 1);
-      if (p != std::string::npos && q > p) {
-        std::string path = line.substr(p + 1, q - p - 1);
-        if (Exists(path)) return path;
-      }
-    }
   }
   return {};
+}
+
+bool TDesktopLinux::SetWallpaper(const std::string& path, TWallpaperStyle style) {
+  return !path.empty() && path.find('\n') == std::string::npos && setter_->Set(path, style);
 }
 
 }  // namespace platform

@@ -23,6 +23,9 @@ class TFs {
   virtual ~TFs() = default;
   virtual std::string SettingsPath() = 0;
   virtual TFileFacts Stat(const std::string& path) = 0;
+  // Read-only takes every write bit away; writable gives the owner's back, and the group's and others'
+  // where they may read and the umask allows it. False when the bits could not be changed.
+  virtual bool SetReadOnly(const std::string& path, bool readOnly) = 0;
 };
 
 // The real file system; the settings file beside the executable when its folder is writable.
@@ -31,6 +34,7 @@ class TFsLinux : public TFs {
   explicit TFsLinux(std::string executablePath) : exe_(std::move(executablePath)) {}
   std::string SettingsPath() override;
   TFileFacts Stat(const std::string& path) override;
+  bool SetReadOnly(const std::string& path, bool readOnly) override;
 
  private:
   std::string exe_;

@@ -53,4 +53,19 @@ TFileFacts TFsLinux::Stat(const std::string& path) {
   return f;
 }
 
+bool TFsLinux::SetReadOnly(const std::string& path, bool readOnly) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const mode_t mode = st.st_mode & 07777;
+  mode_t wanted;
+  if (readOnly) {
+    wanted = mode & ~mode_t(0222);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    wanted = mode | S_IWUSR | (((mode & 0044) >> 1) & ~mask);
+  }
+  return wanted == mode || ::chmod(path.c_str(), wanted) == 0;
+}
+
 }  // namespace platform

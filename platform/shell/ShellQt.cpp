@@ -5,8 +5,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -18,6 +20,14 @@ QStringList ToQt(const std::vector<std::string>& args) {
   QStringList list;
   for (const auto& a : args) list << QString::fromStdString(a);
   return list;
+}
+
+QDBusMessage FileManagerCall(const char* method, const std::string& path) {
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", method);
+  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
 }
 
 }  // namespace
@@ -38,13 +48,23 @@ bool TShellQt::StartProgram(const std::string& program, const std::vector<std::s
 
 bool TShellQt::ShowInFolder(const std::string& path) {
   const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                     "org.freedesktop.FileManager1", "ShowItems");
-  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-  QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-  if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  if (FileManagerCall("ShowItems", path).type() == QDBusMessage::ReplyMessage) return true;
   // No file manager that selects items: open the folder itself.
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
+// The freedesktop Trash: the file and its .trashinfo, as file managers restore them.
+bool TShellQt::MoveToTrash(const std::string& path) {
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  return file.moveToTrash();
+}
+
+bool TShellQt::ShowProperties(const std::string& path) {
+  return FileManagerCall("ShowItemProperties", path).type() == QDBusMessage::ReplyMessage;
+}
+
+std::string TShellQt::FindProgram(const std::string& name) {
+  return QStandardPaths::findExecutable(QString::fromStdString(name)).toStdString();
 }
 
 }  // namespace platform

@@ -12,6 +12,9 @@ class TShellQt : public TShell {
   bool StartNewInstance(const std::vector<std::string>& args) override;
   bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
   bool ShowInFolder(const std::string& path) override;
+  bool MoveToTrash(const std::string& path) override;
+  bool ShowProperties(const std::string& path) override;
+  std::string FindProgram(const std::string& name) override;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/print/PrinterDouble.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/fs/Fs.h"
+#include "platform/mail/Mail.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/UiDouble.h"
 #include "platform/window/Window.h"
@@ -26,6 +27,7 @@ class TMainFrmTest : public ::testing::Test {
   platform::TWindowDouble window;
   platform::TClipboardDouble clipboard;
   platform::TPrinterDouble printer;
+  platform::TMailXdg mail;
   platform::TFsLinux fs{dir / "vantrel"};
   app::ViewerOptions options;
   // The desktop's recent list the main window writes to; none while empty.
@@ -48,6 +50,7 @@ class TMainFrmTest : public ::testing::Test {
     s.services.clipboard = &clipboard;
     s.lentOptions = &options;
     s.services.printer = &printer;
+    s.services.mail = &mail;
     s.settingsPath = IniPath();
     s.args = std::move(args);
     s.startFolder = dir.path.string();

@@ -32,14 +32,22 @@ TEST(Platform, WallpaperFromTheFirstDesktopThatAnswers) {
   std::string pic = dir + "/wall.png";
   std::ofstream(pic) << "x";
   std::vector<std::string> asked;
-  TDesktopLinux desktop([&](const std::string& program, const std::vector<std::string>& args) -> std::string {
-    asked.push_back(program + " " + args.back());
-    if (program == "xfconf-query") return pic + "\n";
-    return "";
-  });
+  // An unknown desktop: feh's script first (none in an empty home), then the others' settings.
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", dir.c_str(), 1);
+  TDesktopLinux desktop(
+      [&](const std::string& program, const std::vector<std::string>& args) -> std::string {
+        asked.push_back(program + " " + args.back());
+        if (program == "xfconf-query" && args.back() != "-l") return pic + "\n";
+        return "";
+      },
+      "");
   EXPECT_EQ(desktop.ReadWallpaper(), pic);
-  ASSERT_EQ(asked.size(), 3u);
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked[0], "gsettings picture-uri-dark");
+  EXPECT_EQ(asked[3], "xfconf-query /backdrop/screen0/monitor0/workspace0/last-image");
   std::filesystem::remove_all(dir);
 }
 

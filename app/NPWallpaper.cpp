@@ -1,0 +1,144 @@
+// The main window's wallpaper commands: set the picture in a placement, put back the previous one, e-mail.
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QStandardPaths>
+#include <filesystem>
+
+#include "app/AppContext.h"
+#include "app/MainKeys.h"
+#include "app/NP.h"
+#include "imaging/io/oxio.h"
+#include "imaging/io/oxregistry.h"
+#include "platform/gfx/Dib.h"
+
+namespace app {
+
+namespace {
+
+using platform::TWallpaperStyle;
+
+const char* const kLastWallpaperKey = "Path to last WallPaper";
+// The address "Send Feedback..." writes to.
+const char* const kFeedbackAddress = "mailto:feedback@vantrel.org?Subject=Vantrel%20Project";
+
+// What every desktop reads itself; TIFF too, unless it is fax coded.
+bool DesktopReads(const std::string& ext) {
+  for (const char* e : {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif"})
+    if (ext == e) return true;
+  return false;
+}
+
+bool IsFaxTiff(const std::string& path) {
+  ox::TOrvexIO io;
+  try {
+    io.ReadParamsFromFile(path);
+  } catch (...) {
+    return false;
+  }
+  // The CCITT codings: modified Huffman, Group 3 one- and two-dimensional, Group 4.
+  return !io.Aborted && io.Params.TiffCompression >= 1 && io.Params.TiffCompression <= 4;
+}
+
+// The same picture always gets the same name; pictures of the same name in other folders get others.
+std::string HandOverName(const std::string& path) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : path) h = (h ^ c) * 16777619u;
+  char hash[9];
+  std::snprintf(hash, sizeof hash, "%08x", h);
+  return std::filesystem::path(path).stem().string() + "-" + hash + ".png";
+}
+
+}  // namespace
+
+void TMainFrm::BuildWallpaperItems(QMenu* tools) {
+  QMenu* set = tools->addMenu("Set as Wallpaper");
+  set->setObjectName("SetAsWallpaperMenu");
+  struct TPlacement {
+    const char* suffix;
+    const char* caption;
+    TWallpaperStyle style;
+  };
+  const TPlacement placements[] = {{"Center", "Centered", TWallpaperStyle::Centered},
+                                   {"Stretch", "Stretched", TWallpaperStyle::Stretched},
+                                   {"Tiled", "Tiled", TWallpaperStyle::Tiled}};
+  const char* setNames[] = {"OnCenterItem", "OnStretchItem", "OnTiledItem"};
+  for (int i = 0; i < 3; ++i) {
+    const TWallpaperStyle style = placements[i].style;
+    AddItem(set, setNames[i], placements[i].caption, {}, [this, style] { SetWallpaperItemClick(style); });
+  }
+  set->addSeparator();
+  QMenu* previous = set->addMenu("Previous Wallpaper");
+  for (const TPlacement& p : placements) {
+    const TWallpaperStyle style = p.style;
+    AddItem(previous, std::string("LastWallpaper") + p.suffix + "Item", p.caption, {},
+            [this, style] { LastWallpaperItemClick(style); });
+  }
+  AddItem(tools, "SendFileItem", "Send file by E-mail...", Qt::SHIFT | Qt::Key_M, [this] { SendFileItemClick(); });
+}
+
+void TMainFrm::RememberCurrentWallpaper() {
+  if (!setup_.services.desktop) return;
+  previousWallpaper_ = setup_.services.desktop->ReadWallpaper();
+  try {
+    if (StorablePath(previousWallpaper_)) ini_->WriteString(kParameters, kLastWallpaperKey, previousWallpaper_);
+  } catch (...) {
+    // As the desktop's own settings: a failure changes nothing on screen.
+  }
+}
+
+std::string TMainFrm::WallpaperPicture(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(path, ec)) return {};
+  const std::string ext = ox::LowerExtension(path);
+  if (DesktopReads(ext) || ((ext == ".tif" || ext == ".tiff") && !IsFaxTiff(path))) return path;
+  // Made from the file, never from the edited picture on screen.
+  gfx::TDib dib;
+  ox::TOrvexIO io;
+  io.SetAttachedBitmap(&dib);
+  try {
+    io.LoadFromFile(path);
+  } catch (...) {
+    return {};
+  }
+  if (io.Aborted || dib.Empty()) return {};
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vantrel/wallpapers";
+  if (!QDir().mkpath(folder)) return {};
+  const std::string target = (fs::path(folder.toStdString()) / HandOverName(path)).string();
+  try {
+    io.SaveToFile(target);
+  } catch (...) {
+    return {};
+  }
+  return io.Aborted ? std::string() : target;
+}
+
+void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) {
+  if (!setup_.services.desktop) return;
+  const std::string picture = WallpaperPicture(currentFile_);
+  if (picture.empty()) return;
+  RememberCurrentWallpaper();
+  setup_.services.desktop->SetWallpaper(picture, style);
+}
+
+void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
+  if (!setup_.services.desktop) return;
+  // The express panel and other instances write it too.
+  ini_->Reload();
+  previousWallpaper_ = ini_->ReadString(kParameters, kLastWallpaperKey, previousWallpaper_);
+  // Nothing remembered: the desktop keeps what it shows rather than losing its wallpaper.
+  const std::string picture = WallpaperPicture(previousWallpaper_);
+  if (!picture.empty()) setup_.services.desktop->SetWallpaper(picture, style);
+}
+
+void TMainFrm::SendFileItemClick() {
+  if (setup_.context) setup_.context->ShowSend();
+}
+
+void TMainFrm::SendFeedbackItemClick() {
+  if (setup_.services.shell) setup_.services.shell->OpenUrl(kFeedbackAddress);
+}
+
+}  // namespace app

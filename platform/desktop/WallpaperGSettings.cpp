@@ -1,0 +1,63 @@
+// The gsettings desktops: the GNOME family (GNOME, Unity, Budgie), Cinnamon and MATE.
+#include "platform/desktop/WallpaperBackends.h"
+
+namespace platform::wallpaper {
+
+namespace {
+
+struct TSchemaKeys {
+  const char* schema;
+  // The picture as a file: URI ("picture-uri"), or as a plain path (MATE's "picture-filename").
+  const char* pictureKey;
+  bool uri;
+  // GNOME 42 and later keep a second picture for the dark style; older ones have no such key.
+  const char* darkKey;
+};
+
+const TSchemaKeys kSchemas[] = {
+    {"org.gnome.desktop.background", "picture-uri", true, "picture-uri-dark"},
+    {"org.cinnamon.desktop.background", "picture-uri", true, nullptr},
+    {"org.mate.background", "picture-filename", false, nullptr},
+};
+
+// The values of "picture-options" the three placements take.
+const char* OptionOf(TWallpaperStyle style) {
+  switch (style) {
+    case TWallpaperStyle::Stretched: return "stretched";
+    case TWallpaperStyle::Tiled: return "wallpaper";
+    default: return "centered";
+  }
+}
+
+class TGSettings : public TWallpaperBackend {
+ public:
+  TGSettings(TCommandRunner run, const TSchemaKeys& keys) : run_(std::move(run)), keys_(keys) {}
+
+  std::string Read() override {
+    for (const char* key : {keys_.darkKey, keys_.pictureKey}) {
+      if (!key) continue;
+      auto value = run_("gsettings", {"get", keys_.schema, key});
+      if (std::string p = value ? TDesktopLinux::PathFromSetting(*value) : std::string(); Exists(p)) return p;
+    }
+    return {};
+  }
+
+  bool Set(const std::string& path, TWallpaperStyle style) override {
+    const std::string value = keys_.uri ? TDesktopLinux::FileUri(path) : path;
+    if (!run_("gsettings", {"set", keys_.schema, keys_.pictureKey, value})) return false;
+    if (keys_.darkKey) run_("gsettings", {"set", keys_.schema, keys_.darkKey, value});
+    return run_("gsettings", {"set", keys_.schema, "picture-options", OptionOf(style)}).has_value();
+  }
+
+ private:
+  TCommandRunner run_;
+  TSchemaKeys keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<TWallpaperBackend> MakeGSettings(TCommandRunner run, TGSchema schema) {
+  return std::make_unique<TGSettings>(std::move(run), kSchemas[int(schema)]);
+}
+
+}  // namespace platform::wallpaper
