@@ -31,17 +31,24 @@ class TOXFtImage {
 
   TProcProgress Progress;  // may be empty
 
+  // Largest side transformed: a colour transform of it takes three planes of 512 MiB.
+  static constexpr int kMaxSize = 8192;
+
  private:
   using TPlane = std::vector<std::complex<float>>;
   void Clear();
+  int PlaneCount() const { return mode_ == ModeColour ? 3 : mode_ == ModeGray ? 1 : 0; }
+  // Rows then columns; `first` counts the planes already transformed in this call, for progress.
+  void Transform2D(TPlane& plane, bool inverse, int first, int planes) const;
 
   uint8_t mode_ = ModeNone;
   int size_ = 0, origWidth_ = 0, origHeight_ = 0, offsetX_ = 0, offsetY_ = 0;
-  TPlane planes_[3];  // red, green, blue (gray: only the first)
+  TPlane planes_[3];  // red, green, blue (gray: only the first); row y from the top, N values a row
 };
 
-// One-dimensional in-place radix-2 transform of n = 2^k values: forward uses exp(-2 pi i j k / n), inverse
-// exp(+...) and divides by n. False when n is not a power of two or is below 2.
+// One-dimensional in-place radix-2 transform of n = 2^k values, both ways scaled by 1 / sqrt(n):
+// X[k] = sum x[j] exp(s 2 pi i j k / n) / sqrt(n), s = -1 forward, +1 inverse. False (data unchanged)
+// when n is not a power of two of at least 2.
 bool FFT1D(std::complex<float>* data, int n, bool inverse);
 
 }  // namespace ox
