@@ -45,9 +45,11 @@ bool BumpMap(gfx::TDib& dib, int x1, int y1, int x2, int y2, int lightX, int lig
     const uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
     for (int x = 0; x < w; ++x, p += 3) gray[size_t(y) * w + x] = uint8_t(GrayOfBgr(p));
   }
-  // The light's column term depends on x only, its row term on y only.
+  // The light's column term depends on x only, its row term on y only. Beyond +-4096 every index clamps
+  // alike, so far lights cannot overflow the sum.
+  auto term = [](double offset, int extent) { return int(std::clamp<int64_t>(Trunc(offset / extent * 128), -4096, 4096)); };
   std::vector<int> colTerm(w);
-  for (int x = 0; x < w; ++x) colTerm[x] = int(Trunc(double(x1 + x - lightX) / lightWidth * 128));
+  for (int x = 0; x < w; ++x) colTerm[x] = term(double(x1 + x) - lightX, lightWidth);
 
   const TLightTable& table = LightTable();
   const double src = sourcePercent / 100.0, dim = (100 - sourcePercent) / 100.0;
@@ -57,7 +59,7 @@ bool BumpMap(gfx::TDib& dib, int x1, int y1, int x2, int y2, int lightX, int lig
     const uint8_t* up = &gray[size_t(std::max(y - 1, 0)) * w];
     const uint8_t* mid = &gray[size_t(y) * w];
     const uint8_t* down = &gray[size_t(std::min(y + 1, h - 1)) * w];
-    const int rowTerm = int(Trunc(double(y1 + y - lightY) / lightHeight * 128));
+    const int rowTerm = term(double(y1 + y) - lightY, lightHeight);
     uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
     for (int x = 0; x < w; ++x, p += 3) {
       const int gx = mid[std::min(x + 1, w - 1)] - mid[std::max(x - 1, 0)];
