@@ -75,12 +75,22 @@ bool FFT2D(std::complex<float>* data, int n, bool inverse, const std::function<v
   if (!PowerOfTwo(n)) return false;
   const TFftTables tables(n, inverse);
   for (int y = 0; y < n; ++y) Transform(data + size_t(y) * n, tables);
-  std::vector<TComplex> column(n);
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) column[y] = data[size_t(y) * n + x];
-    Transform(column.data(), tables);
-    for (int y = 0; y < n; ++y) data[size_t(y) * n + x] = column[y];
-    if (afterColumn) afterColumn(x);
+  // Columns are gathered a block at a time, so that each row is read in runs instead of one value a row.
+  constexpr int kBlock = 16;
+  std::vector<TComplex> columns(size_t(kBlock) * n);
+  for (int x0 = 0; x0 < n; x0 += kBlock) {
+    const int b = std::min(kBlock, n - x0);
+    for (int y = 0; y < n; ++y) {
+      const TComplex* row = data + size_t(y) * n + x0;
+      for (int j = 0; j < b; ++j) columns[size_t(j) * n + y] = row[j];
+    }
+    for (int j = 0; j < b; ++j) Transform(&columns[size_t(j) * n], tables);
+    for (int y = 0; y < n; ++y) {
+      TComplex* row = data + size_t(y) * n + x0;
+      for (int j = 0; j < b; ++j) row[j] = columns[size_t(j) * n + y];
+    }
+    if (afterColumn)
+      for (int j = 0; j < b; ++j) afterColumn(x0 + j);
   }
   return true;
 }

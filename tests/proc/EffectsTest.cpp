@@ -229,6 +229,8 @@ TEST(EffectsTest, ExtremeParametersStayInsideThePicture) {
   Wave(d, kMax, 1, kMin, false);
   Wave(d, kMin, kMax, kMax, true);
   MorphFilter(d, kMax, 3, kMin, kMin, kMax, kMax);
+  BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMax);
+  BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMin);
   gfx::TDib gray(5, 4, gfx::TPixelFormat::pf8bit), keep = gray;
   EXPECT_FALSE(Wave(gray, 3, 3, 0, false));
   EXPECT_FALSE(MorphFilter(gray, 1, 0, 0, 0, 5, 4));
