@@ -84,6 +84,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
     const QImage hit = ReadThumbCache(abs, res.mtime, cacheSize);
     if (!hit.isNull() && Reduce(DibOfQImage(hit), r.boxW, r.boxH, r.filter, res.picture)) {
       res.ok = true;
+      res.sourceWidth = hit.width();
+      res.sourceHeight = hit.height();
       res.source = TThumbSource::SharedCache;
       return res;
     }
@@ -103,6 +105,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
       gfx::TDib full = exif;
       if (Reduce(full, r.boxW, r.boxH, r.filter, res.picture)) {
         res.ok = true;
+        res.sourceWidth = full.Width();
+        res.sourceHeight = full.Height();
         res.source = TThumbSource::ExifThumbnail;
         return res;
       }
@@ -121,6 +125,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
   if ((io.Aborted && !io.Partial) || full.Empty()) return res;
   res.background = io.Background();
   res.source = TThumbSource::Decoded;
+  res.sourceWidth = full.Width();
+  res.sourceHeight = full.Height();
   if (cached && std::max(full.Width(), full.Height()) > ThumbCacheSide(cacheSize)) {
     gfx::TDib cacheThumb;
     const int side = ThumbCacheSide(cacheSize);

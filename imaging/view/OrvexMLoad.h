@@ -34,6 +34,8 @@ struct TThumbResult {
   // The file as it was loaded, to see later changes; 0 when it could not be read.
   int64_t mtime = 0, mtimeNs = 0, fileSize = 0;
   TThumbSource source = TThumbSource::None;
+  // Size of what was decoded or read before the reduction to the cell.
+  int sourceWidth = 0, sourceHeight = 0;
 };
 
 // The file's time and size; false when it is no regular file.
