@@ -1,6 +1,7 @@
 // TAppContext: the windows created once in the system's order and the modal round trips to them.
 #include "app/AppContext.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -11,6 +12,7 @@
 #include "windows/Histogram.h"
 #include "windows/RF.h"
 #include "windows/SP.h"
+#include "windows/TP.h"
 #include "windows/Rotate.h"
 #include "windows/resres.h"
 
@@ -37,6 +39,11 @@ TAppContext::TAppContext(TAppSetup setup)
   common.owner = mainFrm_.get();
   // The send and thumbnails windows come between the main window and the settings window, which loads the
   // options before the main window is first shown.
+  TThumbnailsFrmSetup thumbnails;
+  static_cast<TWindowSetup&>(thumbnails) = common;
+  thumbnails.startFolder = setup_.startFolder;
+  thumbnails.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common;
   TMainFrm* main = mainFrm_.get();
@@ -64,6 +71,7 @@ TAppContext::~TAppContext() {
   resizeFrm_.reset();
   attrForm_.reset();
   setFrm_.reset();
+  thumbnailsFrm_.reset();
   mainFrm_.reset();
 }
 
@@ -88,6 +96,12 @@ void TAppContext::ShowHistogram(ox::TOXImageHolder* view) {
 }
 
 void TAppContext::ShowBackground() { RunModal(*backgroundFrm_); }
+
+void TAppContext::ShowThumbnails() {
+  thumbnailsFrm_->show();
+  thumbnailsFrm_->raise();
+  thumbnailsFrm_->activateWindow();
+}
 
 void TAppContext::ShowSettings() {
   setFrm_->PageControl->setCurrentIndex(0);

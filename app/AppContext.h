@@ -30,6 +30,7 @@ class THistogramFrm;
 class TBackgroundFrm;
 class TFavouritesFrm;
 class TSetFrm;
+class TThumbnailsFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -63,6 +64,7 @@ class TAppContext {
   THistogramFrm& HistogramFrm() { return *histogramFrm_; }
   TBackgroundFrm& BackgroundFrm() { return *backgroundFrm_; }
   TFavouritesFrm& FavouritesFrm() { return *favouritesFrm_; }
+  TThumbnailsFrm& ThumbnailsFrm() { return *thumbnailsFrm_; }
 
   // Shows a dialog modally and returns its result; tests put a function in its place that drives it.
   std::function<int(QDialog&)> RunModal = [](QDialog& d) { return d.exec(); };
@@ -83,6 +85,8 @@ class TAppContext {
   void ShowHistogram(ox::TOXImageHolder* view);
   // The background window, which restyles the main view on OK.
   void ShowBackground();
+  // The thumbnails window, non-modal.
+  void ShowThumbnails();
   // The settings window on its first page.
   void ShowSettings();
   // The bookmark organizer on the non-empty entries of `list`; after OK `list` holds its lines, padded with
@@ -94,6 +98,7 @@ class TAppContext {
   ViewerOptions ownOptions_;
   ViewerOptions* options_;
   std::unique_ptr<TMainFrm> mainFrm_;
+  std::unique_ptr<TThumbnailsFrm> thumbnailsFrm_;
   std::unique_ptr<TSetFrm> setFrm_;
   std::unique_ptr<TAttrForm> attrForm_;
   std::unique_ptr<TResizeFrm> resizeFrm_;
