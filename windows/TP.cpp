@@ -206,8 +206,10 @@ void TThumbnailsFrm::ListFolder() {
     OrvexMView->BottomCaption(n)->SetCaption(fi.fileName().toStdString());
     info.ReadParamsFromFile(path);
     const ox::TIOParamsVals& p = info.Params;
+    // An unrecognised file leaves the previous file's values in the record.
+    const bool unread = info.Aborted || p.FileType == ox::oxffUnknown;
     OrvexMView->InfoCaption(n)->SetCaption(
-        info.Aborted ? std::string("?")
+        unread ? std::string("?")
                      : std::to_string(p.Width) + "x" + std::to_string(p.Height) + "x" +
                            std::to_string(p.BitsPerSample * p.SamplesPerPixel) + "b");
     OrvexMView->BottomCaption(n)->Background = kNameBackground;

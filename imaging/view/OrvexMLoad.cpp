@@ -93,7 +93,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
 
   TOrvexIO& io = ThreadIO();
   io.ReadParamsFromFile(r.fileName);
-  const int pictureW = io.Aborted ? 0 : io.Params.Width, pictureH = io.Aborted ? 0 : io.Params.Height;
+  const bool unread = io.Aborted || io.Params.FileType == oxffUnknown;
+  const int pictureW = unread ? 0 : io.Params.Width, pictureH = unread ? 0 : io.Params.Height;
   // What the decode must cover: the cell, and the cache's size when the cache is filled from it.
   const int needSide = cached ? ThumbCacheSide(cacheSize) : 0;
   int needW = 0, needH = 0;
