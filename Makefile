@@ -31,6 +31,7 @@ bench: deps
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	bench/compare build/release
+	bench/thumbs-compare build/release
 
 # Every fuzz target over its seeds, then 20 seconds of new inputs each (clang only); fails on any finding.
 FUZZ_SECONDS ?= 20

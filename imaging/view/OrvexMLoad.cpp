@@ -128,11 +128,14 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
   res.source = TThumbSource::Decoded;
   res.sourceWidth = full.Width();
   res.sourceHeight = full.Height();
-  if (cached && std::max(full.Width(), full.Height()) > ThumbCacheSide(cacheSize)) {
-    gfx::TDib cacheThumb;
+  if (cached) {
+    // A picture within the size is cached as it is, never enlarged.
     const int side = ThumbCacheSide(cacheSize);
-    if (Reduce(full, side, side, r.filter, cacheThumb))
-      WriteThumbCache(abs, res.mtime, res.fileSize, pictureW, pictureH, platform::QImageOfDib(cacheThumb), cacheSize);
+    gfx::TDib cacheThumb;
+    const bool fits = std::max(full.Width(), full.Height()) <= side;
+    if (fits || Reduce(full, side, side, r.filter, cacheThumb))
+      WriteThumbCache(abs, res.mtime, res.fileSize, pictureW, pictureH,
+                      platform::QImageOfDib(fits ? full : cacheThumb), cacheSize);
   }
   if (!r.reduce) {
     res.picture = std::move(full);
