@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,59 @@ TEST(ThumbGridTest, WorkersDeliverWhileTheGridChanges) {
     }
   }
   pool.WaitIdle();
+}
+
+// A JPEG of `main` whose EXIF block carries `thumb` as an uncompressed RGB thumbnail in its second directory.
+void SaveWithExifThumbnail(const gfx::TDib& main, const gfx::TDib& thumb, const std::string& name) {
+  Save(main, name);
+  std::ifstream in(name, std::ios::binary);
+  std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string t;  // the TIFF structure, little-endian
+  auto u16 = [&](uint32_t v) { t += char(v & 0xFF), t += char(v >> 8 & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    u16(tag), u16(type), u32(count), u32(value);
+  };
+  const int w = thumb.Width(), h = thumb.Height();
+  const uint32_t ifd1 = 8 + 2 + 2 * 12 + 4, ifd1Entries = 9, bitsAt = ifd1 + 2 + ifd1Entries * 12 + 4,
+                 pixelsAt = bitsAt + 6;
+  t += "II";
+  u16(42), u32(8);
+  u16(2), entry(0x100, 3, 1, 1), entry(0x101, 3, 1, 1), u32(ifd1);
+  u16(ifd1Entries);
+  entry(0x100, 3, 1, uint32_t(w)), entry(0x101, 3, 1, uint32_t(h)), entry(0x102, 3, 3, bitsAt);
+  entry(0x103, 3, 1, 1), entry(0x106, 3, 1, 2), entry(0x111, 4, 1, pixelsAt), entry(0x115, 3, 1, 3);
+  entry(0x116, 3, 1, uint32_t(h)), entry(0x117, 4, 1, uint32_t(w * h * 3));
+  u32(0);
+  u16(8), u16(8), u16(8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = thumb.ScanLine(y) + x * 3;
+      t += char(p[2]), t += char(p[1]), t += char(p[0]);
+    }
+  const std::string block = std::string("Exif\0\0", 6) + t;
+  const size_t len = block.size() + 2;
+  ASSERT_LT(len, 65536u);
+  const std::string app1 = std::string("\xFF\xE1") + char(len >> 8) + char(len & 0xFF) + block;
+  std::ofstream(name, std::ios::binary) << jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+}
+
+TEST(ThumbGridTest, ALargeEnoughExifThumbnailIsUsedInsteadOfDecoding) {
+  TempDir dir;
+  const std::string photo = (dir.path / "exif.jpg").string();
+  SaveWithExifThumbnail(Solid(1600, 1200, 250, 0, 0), Solid(160, 120, 0, 250, 0), photo);
+  TThumbRequest r;
+  r.fileName = photo;
+  TThumbResult res = LoadThumbnail(r);
+  ASSERT_TRUE(res.ok);
+  EXPECT_EQ(res.source, TThumbSource::ExifThumbnail);
+  EXPECT_EQ(res.picture.Width(), 100);
+  EXPECT_EQ(res.picture.ScanLine(10)[1], 250);
+  // Cells larger than the thumbnail need the picture itself.
+  r.boxW = r.boxH = 200;
+  res = LoadThumbnail(r);
+  EXPECT_EQ(res.source, TThumbSource::Decoded);
+  EXPECT_EQ(res.picture.ScanLine(10)[2], 250);
 }
 
 // ---------------------------------------------------------------- shared thumbnail cache
