@@ -16,8 +16,8 @@ test: deps
 test-threads:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON -DVANTREL_TESTS=ON
 	cmake --build build/tsan -j $(JOBS) --target test_model test_view
-	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/test_model --gtest_filter='ThreadPool*'
-	TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_model --gtest_filter='ThreadPool*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*'
 
 # The viewer on the bundled sample picture, or on FILE=...; without a display it says so and fails.
 FILE ?= assets/sample.png

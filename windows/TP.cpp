@@ -178,13 +178,15 @@ void TThumbnailsFrm::SetFolder(const std::string& folder) {
   if (f.size() > 1 && f.back() == '/') f.pop_back();
   if (f == folder_ && listed_) return;
   folder_ = f;
+  listed_ = false;
   const QModelIndex at = dirModel_->index(QString::fromStdString(folder_));
   if (at.isValid() && DirectoryTreeBox->currentIndex() != at) {
     const QSignalBlocker block(DirectoryTreeBox->selectionModel());
     DirectoryTreeBox->setCurrentIndex(at);
     DirectoryTreeBox->scrollTo(at);
   }
-  ListFolder();
+  // Until the window is first shown the folder is only remembered: program start reads no headers.
+  if (shown_) ListFolder();
 }
 
 void TThumbnailsFrm::UpdateItemClick() { ListFolder(); }
@@ -249,10 +251,12 @@ void TThumbnailsFrm::ApplyOptions() {
 void TThumbnailsFrm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (e->spontaneous()) return;
+  shown_ = true;
   setWindowOpacity(kOpacity / 255.0);
   ApplyOptions();
   if (RememberLastFolderItem->isChecked()) ini_->WriteString(kSection, "Directory", folder_);
   else SetFolder(setup_.programFolder);
+  if (!listed_) ListFolder();
 }
 
 void TThumbnailsFrm::closeEvent(QCloseEvent* e) {

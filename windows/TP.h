@@ -81,6 +81,7 @@ class TThumbnailsFrm : public QMainWindow {
   QFileSystemModel* dirModel_ = nullptr;
   std::string folder_;
   bool listed_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace app

@@ -244,7 +244,7 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     QFontMetrics fm(t.Font);
     p.setFont(t.Font);
     p.fillRect(x, y, fm.horizontalAdvance(s), fm.height(), acdShown ? highlight : color(t.Background));
-    p.setPen(acdShown ? highlightText : t.Font.bold() ? Qt::black : palette().color(QPalette::WindowText));
+    p.setPen(acdShown ? highlightText : palette().color(QPalette::WindowText));
     p.drawText(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::AlignLeft | Qt::AlignTop, s);
     return fm;
   };

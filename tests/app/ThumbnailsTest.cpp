@@ -38,11 +38,12 @@ TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) 
 
   app::TThumbnailsFrm& t = Thumbs();
   EXPECT_FALSE(t.isVisible());
+  ox::TOrvexMView& g = *t.OrvexMView;
+  EXPECT_EQ(g.EntryCount(), 0);  // the folder is listed at the first showing, not at program start
   Click("ThumbnailsItem");
   EXPECT_TRUE(t.isVisible());
   EXPECT_FALSE(t.isModal());
   EXPECT_EQ(t.windowTitle(), "Thumbnails");
-  ox::TOrvexMView& g = *t.OrvexMView;
   ASSERT_EQ(g.EntryCount(), 3);
   const struct { const char* name; const char* info; } rows[] = {
       {"a.ppm", "30x20x24b"}, {"b.ppm", "7x5x24b"}, {"broken.bmp", "?"}};
