@@ -42,19 +42,31 @@ void TOrvexMView::Request(Entry& e) {
   r.sharedCache = sharedCache_;
   const uint64_t id = e.id, request = ++e.request;
   std::shared_ptr<Inbox> inbox = inbox_;
+  {
+    std::lock_guard lock(inbox->mutex);
+    ++inbox->outstanding;
+  }
   pending_[id] = pool_->Submit([inbox, id, request, r] {
     TThumbResult result = LoadThumbnail(r);
     std::lock_guard lock(inbox->mutex);
     inbox->results.push_back(Delivery{id, request, std::move(result)});
+    --inbox->outstanding;
+    inbox->finished.notify_all();
   }, group_);
   e.state = psQueued;
   ++decodeRequests_;
   if (!deliverTimer_.isActive()) deliverTimer_.start();
 }
 
+void TOrvexMView::Dropped(size_t count) {
+  if (count == 0) return;
+  std::lock_guard lock(inbox_->mutex);
+  inbox_->outstanding -= int(count);
+}
+
 void TOrvexMView::DropPicture(Entry& e) {
   if (auto it = pending_.find(e.id); it != pending_.end()) {
-    pool_->Cancel(it->second);
+    Dropped(pool_->Cancel(it->second) ? 1 : 0);
     pending_.erase(it);
   }
   if (e.picture) {
@@ -71,6 +83,7 @@ void TOrvexMView::CancelInvisible(const std::vector<uint64_t>& visible) {
     auto entry = byId_.find(it->first);
     const bool wanted = keep.count(it->first) || (entry != byId_.end() && At(selected_) == entry->second);
     if (!wanted && pool_->Cancel(it->second)) {
+      Dropped(1);
       if (entry != byId_.end()) entry->second->state = psNone;
       it = pending_.erase(it);
     } else {

@@ -75,7 +75,13 @@ TOrvexMView::TOrvexMView(QWidget* parent, const platform::ISystem* system, TOXTh
 }
 
 TOrvexMView::~TOrvexMView() {
-  pool_->CancelGroup(group_);
+  Dropped(pool_->CancelGroup(group_));
+  // Decodes already running end before the grid does: at the program's end none may still be using the
+  // libraries the application takes down after its windows.
+  {
+    std::unique_lock lock(inbox_->mutex);
+    inbox_->finished.wait(lock, [this] { return inbox_->outstanding <= 0; });
+  }
   ReleaseCurrent();
   entries_.clear();
   store_.reset();
@@ -137,7 +143,7 @@ void TOrvexMView::DeleteEntry(int index) {
 
 void TOrvexMView::ClearEntries() {
   ClearSelection();
-  pool_->CancelGroup(group_);
+  Dropped(pool_->CancelGroup(group_));
   pending_.clear();
   {
     std::lock_guard lock(inbox_->mutex);

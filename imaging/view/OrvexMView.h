@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QScrollBar>
 #include <QTimer>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -226,8 +227,13 @@ class TOrvexMView : public TOXView {
   };
   struct Inbox {
     std::mutex mutex;
+    std::condition_variable finished;
     std::vector<Delivery> results;
+    // Tasks submitted and neither dropped nor finished.
+    int outstanding = 0;
   };
+  // Counts tasks the pool dropped before they started.
+  void Dropped(size_t count);
 
   Entry* At(int index) const;
   void DoInsert(int index, bool quiet);
