@@ -90,7 +90,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   for (int c = 1; c < dirModel_->columnCount(); ++c) DirectoryTreeBox->hideColumn(c);
   DirectoryTreeBox->header()->hide();
   treeLayout->addWidget(DirectoryTreeBox);
-  OrvexMView = new ox::TOrvexMView(Splitter, &*setup_.services.system, setup_.pool);
+  OrvexMView = new ox::TOrvexMView(Splitter, setup_.services.system, setup_.pool);
   OrvexMView->setObjectName("OrvexMView");
   OrvexMView->SetScrollBars(ox::ssBoth);
   OrvexMView->SetStoreType(ox::oxtThumb);
@@ -100,7 +100,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   OrvexMView->SetSelectionColor(0x000000);
   OrvexMView->SetSelectionStyle(ox::oxssACD);
   OrvexMView->SetSharedThumbnailCache(setup_.sharedCache);
-  OrvexView = new ox::TOrvex(Splitter, &*setup_.services.system);
+  OrvexView = new ox::TOrvex(Splitter, setup_.services.system);
   OrvexView->setObjectName("OrvexView");
   OrvexView->SetCenter(true);
   OrvexView->SetAutoFit(true);
