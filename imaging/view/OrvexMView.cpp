@@ -153,6 +153,7 @@ void TOrvexMView::ClearEntries() {
   entries_.clear();
   byId_.clear();
   store_ = std::make_unique<TOXVirtualDIBList>();
+  store_->SetMaxMapped(imageCacheSize_);
   scrollX_ = scrollY_ = 0;
   UpdateLayout();
 }
@@ -544,6 +545,11 @@ OX_CHANGE_SETTER(SetEnableMultiSelect, enableMultiSelect_)
 OX_CHANGE_SETTER(SetThumbnailsBorderWidth, borderWidth_)
 OX_CHANGE_SETTER(SetThumbnailsBorderColor, borderColor_)
 #undef OX_CHANGE_SETTER
+
+void TOrvexMView::SetImageCacheSize(int v) {
+  imageCacheSize_ = v;
+  store_->SetMaxMapped(v);
+}
 
 void TOrvexMView::SetScrollBars(TOXScrollBars s) {
   scrollBars_ = s;

@@ -183,7 +183,7 @@ class TOrvexMView : public TOXView {
   bool DrawImageBackground() const { return drawImageBackground_; }
   void SetDrawImageBackground(bool v);
   int ImageCacheSize() const { return imageCacheSize_; }
-  void SetImageCacheSize(int v) { imageCacheSize_ = v; }
+  void SetImageCacheSize(int v);
   bool EnableMultiSelect() const { return enableMultiSelect_; }
   void SetEnableMultiSelect(bool v);
   TOXMultiSelectionOptions MultiSelectionOptions() const { return multiOptions_; }
