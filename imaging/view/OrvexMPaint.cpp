@@ -193,7 +193,13 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
   const QColor highlight = platform::ToQColor(System().ResolveColor(platform::SysColorValue(platform::scHighlight)));
   const QColor highlightText = platform::ToQColor(System().ResolveColor(platform::SysColorValue(platform::scHighlightText)));
   QRegion rest(0, 0, client.width(), client.height());
-  for (int i : PaintedCells()) {
+  const std::vector<int> cells = PaintedCells();
+  const int n = displayMode_ == mdSingle ? std::min(EntryCount(), 1) : EntryCount();
+  auto nextCell = cells.begin();
+  for (int i = 0; i < n; ++i) {
+    if (OnDrawProgress && n > 1) OnDrawProgress(this, int(int64_t(i) * 100 / n), i);
+    if (nextCell == cells.end() || *nextCell != i) continue;
+    ++nextCell;
     const Entry& e = *entries_[size_t(i)];
     const int left = e.x - scrollX_, top = e.y - scrollY_;
     const bool shown = IsSelected(i) && visibleSelection_ && displayMode_ == mdGrid;
@@ -206,6 +212,7 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
   }
   p.setClipRegion(rest);
   p.fillRect(0, 0, client.width(), client.height(), platform::ToQColor(System().ResolveColor(Background())));
+  if (OnDrawProgress && n > 1) OnDrawProgress(this, 100, 0);
 }
 
 void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QColor& highlightText) {

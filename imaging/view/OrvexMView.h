@@ -205,6 +205,8 @@ class TOrvexMView : public TOXView {
   std::function<void(TOrvexMView* sender, int idx)> OnImageSelect;
   std::function<void(TOrvexMView* sender, int idx, int left, int top, QPainter& p)> OnImageDraw;
   std::function<void(TOrvexMView* sender, int change)> OnViewChange;
+  // During a paint of more than one entry: per cent done and the entry reached; 100 at the end.
+  std::function<void(TOrvexMView* sender, int per, int idx)> OnDrawProgress;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -143,6 +143,13 @@ TEST(ThumbGridTest, ExtentScrollingAndVisibility) {
   EXPECT_EQ(g.CellVisibility(3), 2);
   g.SetScrollY(50);
   EXPECT_EQ(g.CellVisibility(0), 1);
+  // A paint reports its progress over every entry, and 100 at the end.
+  std::vector<int> progress;
+  g.OnDrawProgress = [&](TOrvexMView*, int per, int) { progress.push_back(per); };
+  g.grab();
+  ASSERT_EQ(progress.size(), 21u);
+  EXPECT_EQ(progress[10], 50);
+  EXPECT_EQ(progress.back(), 100);
 }
 
 TEST(ThumbGridTest, FitAndStoredThumbnailSize) {
