@@ -2,6 +2,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
@@ -211,7 +212,19 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
     rest -= area;
   }
   p.setClipRegion(rest);
-  p.fillRect(0, 0, client.width(), client.height(), platform::ToQColor(System().ResolveColor(Background())));
+  const QRect area(0, 0, client.width(), client.height());
+  const QImage& wall = wallPaperImage_;
+  if (!wall.isNull() && wallPaperStyle_ == oxwoStretch) {
+    p.drawImage(area, wall);
+  } else if (!wall.isNull() && wallPaperStyle_ == oxwoTile) {
+    p.drawTiledPixmap(area, QPixmap::fromImage(wall));
+  } else {
+    if (!wall.isNull()) {
+      p.drawImage(0, 0, wall);
+      p.setClipRegion(rest - QRegion(wall.rect()));
+    }
+    p.fillRect(area, platform::ToQColor(System().ResolveColor(Background())));
+  }
   if (OnDrawProgress && n > 1) OnDrawProgress(this, 100, 0);
 }
 

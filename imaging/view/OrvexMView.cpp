@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "imaging/view/OrvexMEntry.h"
+#include "platform/print/PrinterQt.h"
 
 namespace ox {
 
@@ -545,6 +546,18 @@ OX_CHANGE_SETTER(SetEnableMultiSelect, enableMultiSelect_)
 OX_CHANGE_SETTER(SetThumbnailsBorderWidth, borderWidth_)
 OX_CHANGE_SETTER(SetThumbnailsBorderColor, borderColor_)
 #undef OX_CHANGE_SETTER
+
+void TOrvexMView::SetWallPaper(const gfx::TDib& picture) {
+  wallPaper_ = picture;
+  wallPaperImage_ = picture.Empty() ? QImage() : platform::QImageOfDib(picture);
+  UpdateLayout();
+}
+
+void TOrvexMView::SetWallPaperStyle(TOXWallPaperStyle s) {
+  if (wallPaperStyle_ == s) return;
+  wallPaperStyle_ = s;
+  UpdateLayout();
+}
 
 void TOrvexMView::SetImageCacheSize(int v) {
   imageCacheSize_ = v;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QScrollBar>
 #include <QTimer>
 #include <condition_variable>
@@ -31,6 +32,7 @@ enum TOXStoreType { oxtNormal, oxtThumb };
 enum TOXMDisplayMode { mdGrid, mdSingle };
 enum TOXSStyle { oxssAround, oxssACD };
 enum TOXMStyle { oxmsFlat, oxmsACD };
+enum TOXWallPaperStyle { oxwoNormal, oxwoStretch, oxwoTile };
 enum TOXMMouseInteractItem { mmiScroll, mmiSelect };
 using TOXMMouseInteract = uint8_t;
 constexpr TOXMMouseInteract MMouseBit(TOXMMouseInteractItem i) { return TOXMMouseInteract(1u << i); }
@@ -194,6 +196,11 @@ class TOrvexMView : public TOXView {
   bool SharedThumbnailCache() const { return sharedCache_; }
   void SetSharedThumbnailCache(bool on) { sharedCache_ = on; }
   void SetBackground(gfx::TColor c) override;
+  // The picture painted behind the cells; an empty one paints the background colour.
+  const gfx::TDib& WallPaper() const { return wallPaper_; }
+  void SetWallPaper(const gfx::TDib& picture);
+  TOXWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
+  void SetWallPaperStyle(TOXWallPaperStyle s);
 
   TOXScrollBarParams HScrollParams, VScrollParams;
   void ScrollRequest(Qt::Orientation bar, TOXScrollRequest request, int position = 0);
@@ -300,6 +307,9 @@ class TOrvexMView : public TOXView {
   TOXMultiSelectionOptions multiOptions_ = 0;
   TResampleFilter thumbnailFilter_ = rfFastLinear;
   bool sharedCache_ = false;
+  gfx::TDib wallPaper_;
+  QImage wallPaperImage_;
+  TOXWallPaperStyle wallPaperStyle_ = oxwoNormal;
 
   friend class TOXMText;
 };

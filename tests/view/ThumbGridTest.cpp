@@ -150,6 +150,20 @@ TEST(ThumbGridTest, ExtentScrollingAndVisibility) {
   ASSERT_EQ(progress.size(), 21u);
   EXPECT_EQ(progress[10], 50);
   EXPECT_EQ(progress.back(), 100);
+  // The wallpaper behind the cells: at the origin, stretched, or tiled.
+  g.SetBackground(0x000000);
+  g.SetWallPaper(Solid(8, 8, 0, 0, 255));
+  const QPoint far(314, 150);  // in the border right of the last column
+  const struct { TOXWallPaperStyle style; QRgb nearColour, farColour; } walls[] = {
+      {oxwoNormal, qRgb(0, 0, 255), qRgb(0, 0, 0)}, {oxwoStretch, qRgb(0, 0, 255), qRgb(0, 0, 255)},
+      {oxwoTile, qRgb(0, 0, 255), qRgb(0, 0, 255)}};
+  g.SetScrollY(0);
+  for (const auto& w : walls) {
+    g.SetWallPaperStyle(w.style);
+    const QImage shot = g.grab().toImage();
+    EXPECT_EQ(shot.pixel(QPoint(2, 2)), w.nearColour) << w.style;
+    EXPECT_EQ(shot.pixel(far), w.farColour) << w.style;
+  }
 }
 
 TEST(ThumbGridTest, FitAndStoredThumbnailSize) {
