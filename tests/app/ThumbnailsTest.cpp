@@ -19,7 +19,12 @@ class TThumbnailsTest : public TMainFrmTest {
  protected:
   testsupport::TTempDir cache;
   void SetUp() override { setenv("XDG_CACHE_HOME", cache.path.c_str(), 1); }
-  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+  // The windows go first: the grid waits for its decodes, which read the variable.
+  void TearDown() override {
+    frm = nullptr;
+    ctx.reset();
+    unsetenv("XDG_CACHE_HOME");
+  }
   app::TThumbnailsFrm& Thumbs() { return ctx->ThumbnailsFrm(); }
 };
 
