@@ -1,7 +1,7 @@
 # The two everyday commands: `make test` and `make run`; `make bench` for the benchmarks.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test run bench fuzz-smoke clean
+.PHONY: deps test test-threads run bench fuzz-smoke clean
 
 deps:
 	@scripts/install-deps
@@ -10,6 +10,14 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-threads
+
+# The worker pool and the thumbnail grid that feeds on it, under ThreadSanitizer (a build of those tests only).
+test-threads:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON -DVANTREL_TESTS=ON
+	cmake --build build/tsan -j $(JOBS) --target test_model test_view
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_model --gtest_filter='ThreadPool*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*'
 
 # The viewer on the bundled sample picture, or on FILE=...; without a display it says so and fails.
 FILE ?= assets/sample.png
@@ -23,6 +31,7 @@ bench: deps
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	bench/compare build/release
+	bench/thumbs-compare build/release
 
 # Every fuzz target over its seeds, then 20 seconds of new inputs each (clang only); fails on any finding.
 FUZZ_SECONDS ?= 20

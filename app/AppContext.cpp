@@ -2,6 +2,7 @@
 #include "app/AppContext.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -13,6 +14,7 @@
 #include "windows/RF.h"
 #include "windows/SP.h"
 #include "windows/Send.h"
+#include "windows/TP.h"
 #include "windows/Rotate.h"
 #include "windows/resres.h"
 
@@ -45,6 +47,11 @@ TAppContext::TAppContext(TAppSetup setup)
   static_cast<TWindowSetup&>(send) = common;
   send.currentFile = [main] { return main->CurrentFile(); };
   sendFrm_ = std::make_unique<TSendFrm>(send);
+  TThumbnailsFrmSetup thumbnails;
+  static_cast<TWindowSetup&>(thumbnails) = common;
+  thumbnails.startFolder = setup_.startFolder;
+  thumbnails.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common;
   settings.currentFile = [main] { return main->CurrentFile(); };
@@ -72,6 +79,7 @@ TAppContext::~TAppContext() {
   attrForm_.reset();
   setFrm_.reset();
   sendFrm_.reset();
+  thumbnailsFrm_.reset();
   mainFrm_.reset();
 }
 
@@ -96,6 +104,12 @@ void TAppContext::ShowHistogram(ox::TOXImageHolder* view) {
 }
 
 void TAppContext::ShowBackground() { RunModal(*backgroundFrm_); }
+
+void TAppContext::ShowThumbnails() {
+  thumbnailsFrm_->show();
+  thumbnailsFrm_->raise();
+  thumbnailsFrm_->activateWindow();
+}
 
 void TAppContext::ShowSettings() {
   setFrm_->PageControl->setCurrentIndex(0);

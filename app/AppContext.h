@@ -31,6 +31,7 @@ class TBackgroundFrm;
 class TFavouritesFrm;
 class TSetFrm;
 class TSendFrm;
+class TThumbnailsFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -67,6 +68,7 @@ class TAppContext {
   THistogramFrm& HistogramFrm() { return *histogramFrm_; }
   TBackgroundFrm& BackgroundFrm() { return *backgroundFrm_; }
   TFavouritesFrm& FavouritesFrm() { return *favouritesFrm_; }
+  TThumbnailsFrm& ThumbnailsFrm() { return *thumbnailsFrm_; }
 
   // Shows a dialog modally and returns its result; tests put a function in its place that drives it.
   std::function<int(QDialog&)> RunModal = [](QDialog& d) { return d.exec(); };
@@ -87,6 +89,8 @@ class TAppContext {
   void ShowHistogram(ox::TOXImageHolder* view);
   // The background window, which restyles the main view on OK.
   void ShowBackground();
+  // The thumbnails window, non-modal.
+  void ShowThumbnails();
   // The settings window on its first page.
   void ShowSettings();
   // The settings window on the page with the external editors.
@@ -105,6 +109,7 @@ class TAppContext {
   ViewerOptions* options_;
   std::unique_ptr<TMainFrm> mainFrm_;
   std::unique_ptr<TSendFrm> sendFrm_;
+  std::unique_ptr<TThumbnailsFrm> thumbnailsFrm_;
   std::unique_ptr<TSetFrm> setFrm_;
   std::unique_ptr<TAttrForm> attrForm_;
   std::unique_ptr<TResizeFrm> resizeFrm_;

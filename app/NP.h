@@ -171,6 +171,7 @@ class TMainFrm : public QMainWindow {
   void RotateItemClick();
   void HistogramItemClick();
   void BackgroundItemClick();
+  void ThumbnailsItemClick();
   // Tools > "Parameters...", also the tool bar's double click.
   void OptionsItemClick();
   // The settings window's OK with a file open: its group of options onto this window at once.

@@ -107,7 +107,8 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   AddItem(menu, "RotateLeftItem", "Rotate Left", Qt::Key_L, op([p] { p().Rotate(90, true); }, true));
   AddItem(menu, "RotateRightItem", "Rotate Right", Qt::Key_R, op([p] { p().Rotate(-90, true); }, true));
   // V belongs to the thumbnails window once that exists; until then it flips.
-  AddItem(menu, "VerticalItem", "Vertical Flip", Qt::Key_V, op([p] { p().Flip(1); }, true));
+  // V belongs to "Thumbnails", which comes first in the menus.
+  AddItem(menu, "VerticalItem", "Vertical Flip", {}, op([p] { p().Flip(1); }, true));
   AddItem(menu, "HorizomtalItem", "Horizontal Flip", Qt::Key_H, op([p] { p().Flip(0); }, true));
   AddItem(menu, "RotateItem", "Custom/Fine Rotate...", Qt::CTRL | Qt::Key_U, [this] { RotateItemClick(); });
   AddItem(menu, "ChangeSizeItem", "Change Size...", Qt::CTRL | Qt::Key_R, [this] { ChangeSizeItemClick(); });

@@ -86,6 +86,7 @@ void TMainFrm::BuildMenus() {
   AddItem(file, "NewWindowItem", "Create Window", Qt::CTRL | Qt::Key_N, [this] { NewWindowItemClick(); });
   AddItem(file, "ReloadFileItem", "Reload from disk", Qt::SHIFT | Qt::Key_R, [this] { ReloadFileItemClick(); });
   AddItem(file, "OpenFolderItem", "Open Folder...", Qt::Key_F, [this] { OpenFolderItemClick(); });
+  AddItem(file, "ThumbnailsItem", "Thumbnails", Qt::Key_V, [this] { ThumbnailsItemClick(); });
   file->addSeparator();
   AddItem(file, "SaveItem", "Save...", Qt::Key_S, [this] { SaveItemClick(); });
   AddItem(file, "SaveAsItem", "Save As...", Qt::CTRL | Qt::SHIFT | Qt::Key_S, [this] { SaveAsItemClick(); });

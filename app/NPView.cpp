@@ -73,6 +73,10 @@ void TMainFrm::keyPressEvent(QKeyEvent* e) {
   if (!used) QMainWindow::keyPressEvent(e);
 }
 
+void TMainFrm::ThumbnailsItemClick() {
+  if (setup_.context) setup_.context->ShowThumbnails();
+}
+
 void TMainFrm::BackgroundItemClick() {
   if (setup_.context) setup_.context->ShowBackground();
 }

@@ -88,13 +88,21 @@ void TOXVirtualDIBList::UnmapAll() {
   mapped_.clear();
 }
 
+void TOXVirtualDIBList::SetMaxMapped(int n) {
+  maxMapped_ = std::max(n, 1);
+  while (int(mapped_.size()) > maxMapped_) {
+    mapped_.front()->view.Reset();
+    mapped_.pop_front();
+  }
+}
+
 bool TOXVirtualDIBList::MapEntry(Entry& e) {
   if (e.view) {
     mapped_.remove(&e);
     mapped_.push_back(&e);
     return true;
   }
-  while (!mapped_.empty() && int(mapped_.size()) + 1 > kVirtualMaxMapped) {
+  while (!mapped_.empty() && int(mapped_.size()) + 1 > maxMapped_) {
     mapped_.front()->view.Reset();
     mapped_.pop_front();
   }

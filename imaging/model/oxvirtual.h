@@ -71,6 +71,9 @@ class TOXVirtualDIBList {
   size_t Count() const { return entries_.size(); }
   Entry* At(size_t i) const { return entries_[i].get(); }
   size_t MappedCount() const { return mapped_.size(); }
+  // Views kept mapped at once (at least 1); the least recently used go first.
+  int MaxMapped() const { return maxMapped_; }
+  void SetMaxMapped(int n);
   int64_t FileSize() const { return file_.Size(); }
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& FileName() const { return file_.FileName(); }
@@ -110,6 +113,7 @@ class TOXVirtualDIBList {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<FreeBlock> freeBlocks_;
   std::list<Entry*> mapped_;
+  int maxMapped_ = kVirtualMaxMapped;
   std::vector<Lent> lent_;
 };
 

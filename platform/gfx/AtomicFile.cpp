@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -39,7 +40,17 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// The umask read without changing it: setting it to read it back would give files other threads create
+// meanwhile the wrong mode. umask() is only the fallback for kernels without the Umask line.
 mode_t NewFileMode() {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(f);
+    if (found) return 0666 & ~mode_t(mask);
+  }
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;

@@ -241,4 +241,10 @@ TEST(VirtualDIBListTest, HoldsHundredsOfThumbnailsWithTenViews) {
     EXPECT_EQ(dib->GetPixelColor(0, 0), gfx::TColor(i));
     store.ReleaseDib(dib, false);
   }
+  // A smaller limit unmaps the oldest views at once; the pictures stay readable.
+  store.SetMaxMapped(3);
+  EXPECT_EQ(store.MappedCount(), 3u);
+  // Pixel (0, 0) is in the last stored row of 300 bytes; its red byte comes third.
+  for (int i = 0; i < 500; i += 50) EXPECT_EQ(store.ImagePixels(entries[i])[74 * 300 + 2], uint8_t(i)) << i;
+  EXPECT_EQ(store.MappedCount(), 3u);
 }
