@@ -118,6 +118,10 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
           [this](const QModelIndex& current) {
             if (current.isValid()) SetFolder(dirModel_->filePath(current).toStdString());
           });
+  connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    const QString folder = QString::fromStdString(folder_);
+    if (folder == path || folder.startsWith(path.endsWith('/') ? path : path + '/')) ShowFolderInTree();
+  });
   connect(DirectoryBox, &QComboBox::activated, this, [this](int i) { DirectoryBoxChange(i); });
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEventsIdle(); });
@@ -179,14 +183,21 @@ void TThumbnailsFrm::SetFolder(const std::string& folder) {
   if (f == folder_ && listed_) return;
   folder_ = f;
   listed_ = false;
-  const QModelIndex at = dirModel_->index(QString::fromStdString(folder_));
-  if (at.isValid() && DirectoryTreeBox->currentIndex() != at) {
-    const QSignalBlocker block(DirectoryTreeBox->selectionModel());
-    DirectoryTreeBox->setCurrentIndex(at);
-    DirectoryTreeBox->scrollTo(at);
-  }
+  ShowFolderInTree();
   // Until the window is first shown the folder is only remembered: program start reads no headers.
   if (shown_) ListFolder();
+}
+
+// The tree model lists folders in the background, one level at a time, and each listing moves the rows
+// below it: the folder is scrolled to again after every listing on its way.
+void TThumbnailsFrm::ShowFolderInTree() {
+  const QModelIndex at = dirModel_->index(QString::fromStdString(folder_));
+  if (!at.isValid()) return;
+  if (DirectoryTreeBox->currentIndex() != at) {
+    const QSignalBlocker block(DirectoryTreeBox->selectionModel());
+    DirectoryTreeBox->setCurrentIndex(at);
+  }
+  DirectoryTreeBox->scrollTo(at, QAbstractItemView::PositionAtCenter);
 }
 
 void TThumbnailsFrm::UpdateItemClick() { ListFolder(); }

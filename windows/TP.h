@@ -73,6 +73,7 @@ class TThumbnailsFrm : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void ShowFolderInTree();
   void ListFolder();
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& key, int checked);
 
