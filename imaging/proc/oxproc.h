@@ -11,6 +11,8 @@
 #include "imaging/model/oxholder.h"
 #include "imaging/proc/oxclipboard.h"
 #include "imaging/proc/oxcolourops.h"
+#include "imaging/proc/oxeffects.h"
+#include "imaging/proc/oxfft.h"
 #include "imaging/proc/oxresample.h"
 #include "platform/gfx/SysColors.h"
 
@@ -112,6 +114,18 @@ class TOrvexProc : private TOXHolderListener {
   void ConvertTo(int colours);
   // As ConvertTo, handing back the palette used (black and white for 2 colours or fewer).
   void ConvertToPalette(int colours, std::vector<gfx::TRGB>& palette);
+  // Relief, lens, wave and morphology on the selection (or the whole picture), one undo step each; no step
+  // for parameters that change nothing. Positions are picture coordinates; BumpMap and MorphFilter work on
+  // their rectangle within the selection's box, Wave around the centre of that box.
+  void BumpMap(int x1, int y1, int x2, int y2, int lightX, int lightY, int lightWidth, int lightHeight,
+               gfx::TColor colour, int sourcePercent);
+  void Lens(int centreX, int centreY, int lensWidth, int lensHeight, double refraction);
+  void Wave(int amplitude, int wavelength, int phaseDegrees, bool reflective);
+  void MorphFilter(int windowSize, int kind, int x1, int y1, int x2, int y2);
+  // The picture becomes the transform's spectrum, or its inverse; one undo step each.
+  void DrawSpectrum(const TOXFtImage& ft);
+  void ApplyInverseFT(const TOXFtImage& ft);
+
   // Counts over the region (the selection's box when there is a selection; the mask is not applied).
   // 24-bit only; false otherwise.
   bool GetHistogram(THistogram& histogram);

@@ -4,40 +4,18 @@
 
 #include <cstring>
 
+#include "ProcTestUtil.h"
 #include "imaging/proc/oxclipdib.h"
 #include "imaging/proc/oxproc.h"
 #include "platform/clipboard/ClipboardDouble.h"
 #include "platform/system/SystemInfo.h"
 
 using namespace ox;
+using proctest::THolderDouble;
 using platform::TClipboardDouble;
 
 namespace {
 
-struct THolderDouble : TOXImageHolder {
-  gfx::TDib dib{8, 6, gfx::TPixelFormat::pf24bit};
-  TOXMask selection;
-  bool hasSelection = false;
-  gfx::TColor background = gfx::RGBColor(9, 8, 7);
-  int changes = 0;
-  gfx::TDib* HolderBitmap() override { return &dib; }
-  TOXMask* HolderAlphaMask() override { return nullptr; }
-  gfx::TColor HolderBackground() const override { return background; }
-  void SetHolderBackground(gfx::TColor c) override { background = c; }
-  int HolderDpiX() const override { return 96; }
-  int HolderDpiY() const override { return 96; }
-  void SetHolderResolution(int, int) override {}
-  void HolderImageChanged() override { ++changes; }
-  bool HolderHasSelection() const override { return hasSelection; }
-  TOXMask* HolderSelectionMask() override { return &selection; }
-  void SelectRect(int x1, int y1, int x2, int y2) {
-    selection.Allocate(dib.Width(), dib.Height(), 1);
-    selection.Clear();
-    for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) selection.SetPixel(x, y, 1);
-    hasSelection = true;
-  }
-};
 
 void Paint(gfx::TDib& d) {
   for (int y = 0; y < d.Height(); ++y)

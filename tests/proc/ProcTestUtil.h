@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "imaging/model/oxholder.h"
 #include "imaging/model/oxmask.h"
 #include "platform/gfx/Dib.h"
 
@@ -41,5 +42,31 @@ inline bool SamePixels(const gfx::TDib& a, const gfx::TDib& b) {
       if (a.GetPixelColor(x, y) != b.GetPixelColor(x, y)) return false;
   return true;
 }
+
+// A view stand-in owning its picture and a selection mask, counting change notices.
+struct THolderDouble : ox::TOXImageHolder {
+  gfx::TDib dib{8, 6, gfx::TPixelFormat::pf24bit};
+  ox::TOXMask selection;
+  bool hasSelection = false;
+  gfx::TColor background = gfx::RGBColor(9, 8, 7);
+  int changes = 0;
+  gfx::TDib* HolderBitmap() override { return &dib; }
+  ox::TOXMask* HolderAlphaMask() override { return nullptr; }
+  gfx::TColor HolderBackground() const override { return background; }
+  void SetHolderBackground(gfx::TColor c) override { background = c; }
+  int HolderDpiX() const override { return 96; }
+  int HolderDpiY() const override { return 96; }
+  void SetHolderResolution(int, int) override {}
+  void HolderImageChanged() override { ++changes; }
+  bool HolderHasSelection() const override { return hasSelection; }
+  ox::TOXMask* HolderSelectionMask() override { return &selection; }
+  void SelectRect(int x1, int y1, int x2, int y2) {
+    selection.Allocate(dib.Width(), dib.Height(), 1);
+    selection.Clear();
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) selection.SetPixel(x, y, 1);
+    hasSelection = true;
+  }
+};
 
 }  // namespace proctest

@@ -1,0 +1,220 @@
+// Relief, lens, wave and morphological filters against a direct evaluation of their formulas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ProcTestUtil.h"
+#include "imaging/model/Rounding.h"
+#include "imaging/model/oxutils.h"
+#include "imaging/proc/oxeffects.h"
+
+using namespace ox;
+using proctest::Make24;
+
+namespace {
+
+// A busy 24-bit picture: every pixel differs from its neighbours in every channel.
+gfx::TDib Busy(int w, int h) {
+  return Make24(w, h, [](int x, int y) {
+    return gfx::RGBColor(uint8_t((x * 37 + y * 11) % 256), uint8_t((x * 13 + y * 53 + 7) % 256),
+                         uint8_t((x * x * 5 + y * 29 + 3) % 256));
+  });
+}
+
+gfx::TRGB Px(const gfx::TDib& d, int x, int y) {
+  const uint8_t* p = d.ScanLine(y) + x * 3;
+  return {p[2], p[1], p[0]};
+}
+
+void ExpectSame(const gfx::TDib& got, const gfx::TDib& want) {
+  ASSERT_EQ(got.Width(), want.Width());
+  ASSERT_EQ(got.Height(), want.Height());
+  for (int y = 0; y < got.Height(); ++y)
+    for (int x = 0; x < got.Width(); ++x) ASSERT_EQ(Px(got, x, y), Px(want, x, y)) << "at " << x << "," << y;
+}
+
+int Gray(const gfx::TDib& d, int x, int y) { return GrayOfBgr(d.ScanLine(y) + x * 3); }
+
+// The relief formula pixel by pixel; X2, Y2 inclusive; neighbours outside the region take the nearest inside.
+gfx::TDib BumpReference(const gfx::TDib& src, int x1, int y1, int X2, int Y2, int lx, int ly, int lw, int lh,
+                        gfx::TColor colour, int sp) {
+  gfx::TDib out(src);
+  auto g = [&](int x, int y) { return Gray(src, std::clamp(x, x1, X2), std::clamp(y, y1, Y2)); };
+  for (int y = y1; y <= Y2; ++y)
+    for (int x = x1; x <= X2; ++x) {
+      const int gx = g(x + 1, y) - g(x - 1, y), gy = g(x, y + 1) - g(x, y - 1);
+      const int i = ClampByte(gx - Trunc(double(x - lx) / lw * 128) + 128);
+      const int j = ClampByte(gy - Trunc(double(y - ly) / lh * 128) + 128);
+      const double u = (i - 128) / 128.0, v = (j - 128) / 128.0;
+      const int L = int(std::min<int64_t>(Trunc(std::max(1 - std::sqrt(u * u + v * v), 0.0) * 256), 255));
+      const double light = L * (100 - sp) / 100.0;
+      uint8_t* p = out.ScanLine(y) + x * 3;
+      const uint8_t k[3] = {gfx::BlueOf(colour), gfx::GreenOf(colour), gfx::RedOf(colour)};
+      for (int c = 0; c < 3; ++c) p[c] = ClampByte(Round(p[c] * sp / 100.0 + light * k[c] / 255));
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(BumpMapTest, MatchesTheFormulaAndClampsItsRegion) {
+  struct Case {
+    int x1, y1, x2, y2, lx, ly, lw, lh;
+    gfx::TColor colour;
+    int sp;
+  } cases[] = {
+      {0, 0, 9, 7, 4, 3, 6, 5, 0xFFFFFF, 0},   {0, 0, 9, 7, 2, 5, 3, 8, 0x3080F0, 40},
+      {2, 1, 7, 6, 5, 3, 4, 4, 0x00FF00, 75},  {-3, -2, 50, 40, 0, 0, -7, 9, 0xFF00FF, 20},
+      {0, 0, 9, 7, 9, 7, 100, 100, 0xFFFFFF, 100},
+  };
+  for (const Case& c : cases) {
+    const gfx::TDib src = Busy(9, 7);
+    gfx::TDib dib(src);
+    EXPECT_TRUE(BumpMap(dib, c.x1, c.y1, c.x2, c.y2, c.lx, c.ly, c.lw, c.lh, c.colour, c.sp));
+    const int X2 = std::min(c.x2, 9) - 1, Y2 = std::min(c.y2, 7) - 1;
+    SCOPED_TRACE(c.x1 * 100 + c.sp);
+    ExpectSame(dib, BumpReference(src, std::max(c.x1, 0), std::max(c.y1, 0), X2, Y2, c.lx, c.ly, c.lw, c.lh,
+                                  c.colour, c.sp));
+  }
+  // Source 100 keeps the picture; the spot's centre on a flat picture gets the full light.
+  gfx::TDib flat = proctest::Uniform(11, 11, 0x404040);
+  ASSERT_TRUE(BumpMap(flat, 0, 0, 11, 11, 5, 5, 4, 4, 0xFFFFFF, 0));
+  EXPECT_EQ(Px(flat, 5, 5), (gfx::TRGB{255, 255, 255}));
+  EXPECT_EQ(Px(flat, 9, 5), (gfx::TRGB{0, 0, 0}));
+  gfx::TDib keep = Busy(5, 4), zero = keep;
+  EXPECT_FALSE(BumpMap(zero, 0, 0, 5, 4, 1, 1, 0, 3, 0xFFFFFF, 0));
+  EXPECT_TRUE(proctest::SamePixels(zero, keep));
+}
+
+TEST(LensTest, MatchesTheFormula) {
+  struct Case {
+    int cx, cy, lw, lh;
+    double n;
+  } cases[] = {{6, 5, 10, 8, 1.8}, {3, 2, 9, 9, 3.0}, {11, 9, 14, 12, 1.3}, {6, 5, 40, 3, 2.2}};
+  for (const Case& c : cases) {
+    const gfx::TDib src = Busy(13, 11);
+    gfx::TDib dib(src);
+    EXPECT_TRUE(Lens(dib, c.cx, c.cy, c.lw, c.lh, c.n));
+    gfx::TDib want(src);
+    const int W = 13, H = 11;
+    const int left = std::clamp(c.cx - c.lw / 2, 0, W - 1), right = std::clamp(c.cx + c.lw / 2, 0, W - 1);
+    const int top = std::clamp(c.cy - c.lh / 2, 0, H - 1), bottom = std::clamp(c.cy + c.lh / 2, 0, H - 1);
+    const double a = (right - left) / 2.0, b = (bottom - top) / 2.0, R = std::min(a, b);
+    for (int u = 0; u < right - left; ++u)
+      for (int i = 0; i < bottom - top; ++i) {
+        const double x = u - a + 0.5, y = b - i - 0.5;
+        int sx = left + u, sy = top + i;
+        if (b * b - b * b * x * x / (a * a) > y * y) {
+          const double z = std::sqrt((1 - x * x / (a * a) - y * y / (b * b)) * R * R);
+          const double tx = std::asin(x / std::sqrt(x * x + z * z)), ty = std::asin(y / std::sqrt(y * y + z * z));
+          const double xr = x - z * std::tan(tx - std::asin(std::sin(tx) / c.n));
+          const double yr = y - z * std::tan(ty - std::asin(std::sin(ty) / c.n));
+          sx = int(std::clamp<int64_t>(left + Trunc(a + xr), 0, W - 1));
+          sy = int(std::clamp<int64_t>(top + Trunc(b - yr), 0, H - 1));
+        }
+        std::copy_n(src.ScanLine(sy) + sx * 3, 3, want.ScanLine(top + i) + (left + u) * 3);
+      }
+    SCOPED_TRACE(c.cx);
+    ExpectSame(dib, want);
+  }
+  gfx::TDib same = Busy(8, 8);
+  EXPECT_FALSE(Lens(same, 4, 4, 6, 6, 1.0));
+  EXPECT_TRUE(proctest::SamePixels(same, Busy(8, 8)));
+}
+
+TEST(WaveTest, MatchesTheFormulaAndStaysInsideSmallPictures) {
+  struct Case {
+    int w, h, amp, len, phase;
+    bool refl;
+  } cases[] = {{12, 9, 3, 4, 0, false}, {12, 9, 2, 3, 45, true}, {7, 15, -5, 2, 300, false},
+               {2, 2, 40, 1, 90, true},  {2, 5, 9, 7, 10, false}};
+  for (const Case& c : cases) {
+    const gfx::TDib src = Busy(c.w, c.h);
+    gfx::TDib dib(src);
+    EXPECT_TRUE(Wave(dib, c.amp, c.len, c.phase, c.refl));
+    gfx::TDib want(src);
+    const double cx = (c.w - 1) / 2.0, cy = (c.h - 1) / 2.0, hw = c.w / 2.0, hh = c.h / 2.0;
+    const double sx = std::max(1.0, hh / hw), sy = std::max(1.0, hw / hh), ph = c.phase * std::numbers::pi / 180;
+    // Storage rows: row 0 at the bottom.
+    auto p = [&](int x, int y, int ch) { return src.ScanLine(c.h - 1 - y)[x * 3 + ch]; };
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const double dx = (x - cx) * sx, dy = (y - cy) * sy;
+        const double s = std::sin(std::sqrt(dx * dx + dy * dy) / (2.0 * c.len) * 2 * std::numbers::pi + ph);
+        double X, Y;
+        if (c.refl) {
+          X = cx + dx * (std::abs(s) * c.amp) / sx, Y = cy + dy * (std::abs(s) * c.amp) / sy;
+        } else {
+          X = cx + (s * c.amp + dx) / sx, Y = cy + (s * c.amp + dy) / sy;
+        }
+        const int ix = std::clamp<int>(int(std::trunc(X)), 0, c.w - 2), iy = std::clamp<int>(int(std::trunc(Y)), 0, c.h - 2);
+        const double fx = X - std::trunc(X) + (X - std::trunc(X) < 0), fy = Y - std::trunc(Y) + (Y - std::trunc(Y) < 0);
+        for (int ch = 0; ch < 3; ++ch)
+          want.ScanLine(c.h - 1 - y)[x * 3 + ch] = uint8_t(std::trunc(
+              (1 - fy) * ((1 - fx) * p(ix, iy, ch) + fx * p(ix + 1, iy, ch)) +
+              fy * ((1 - fx) * p(ix, iy + 1, ch) + fx * p(ix + 1, iy + 1, ch))));
+      }
+    SCOPED_TRACE(c.w * 100 + c.amp);
+    ExpectSame(dib, want);
+  }
+  for (auto [w, h] : {std::pair{1, 1}, {1, 6}, {6, 1}}) {
+    gfx::TDib tiny = Busy(w, h);
+    EXPECT_FALSE(Wave(tiny, 5, 3, 0, false));
+    EXPECT_TRUE(proctest::SamePixels(tiny, Busy(w, h)));
+  }
+}
+
+namespace {
+
+// One pass by the words: scan the window, first strictly better level wins, else the pixel itself.
+void MorphReferencePass(gfx::TDib& d, int k, bool maximum, int x1, int y1, int x2, int y2) {
+  const gfx::TDib src(d);
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) {
+      int best = maximum ? 0 : 255, bx = x, by = y;
+      for (int dy = -k; dy <= k; ++dy)
+        for (int dx = -k; dx <= k; ++dx) {
+          const int sx = std::clamp(x + dx, x1, x2 - 1), sy = std::clamp(y + dy, y1, y2 - 1);
+          const int g = Gray(src, sx, sy);
+          if (maximum ? g > best : g < best) best = g, bx = sx, by = sy;
+        }
+      std::copy_n(src.ScanLine(by) + bx * 3, 3, d.ScanLine(y) + x * 3);
+    }
+}
+
+}  // namespace
+
+TEST(MorphFilterTest, MatchesTheWindowScanAndClampsItsRegion) {
+  // Few gray levels with differing colours, so ties and colour choice both show.
+  const gfx::TDib src = Make24(11, 9, [](int x, int y) {
+    const int v = ((x * 7 + y * 3) % 5) * 40;
+    return gfx::RGBColor(uint8_t(v), uint8_t(v + (x & 1)), uint8_t(v + (y % 3 == 0)));
+  });
+  struct Case {
+    int k, kind, x1, y1, x2, y2;
+  } cases[] = {{1, 0, 0, 0, 11, 9}, {2, 1, 0, 0, 11, 9}, {1, 2, 2, 1, 9, 8}, {2, 3, -4, -4, 40, 40}, {3, 0, 3, 2, 7, 5}};
+  for (const Case& c : cases) {
+    gfx::TDib dib(src), want(src);
+    EXPECT_TRUE(MorphFilter(dib, c.k, c.kind, c.x1, c.y1, c.x2, c.y2));
+    const int x1 = std::max(c.x1, 0), y1 = std::max(c.y1, 0), x2 = std::min(c.x2, 11), y2 = std::min(c.y2, 9);
+    const bool first[] = {true, false, false, true};
+    MorphReferencePass(want, c.k, first[c.kind], x1, y1, x2, y2);
+    if (c.kind >= 2) MorphReferencePass(want, c.k, !first[c.kind], x1, y1, x2, y2);
+    SCOPED_TRACE(c.kind * 10 + c.k);
+    ExpectSame(dib, want);
+  }
+  // Opening removes a bright dot smaller than the window; maximum spreads it over its 3 x 3 neighbourhood.
+  gfx::TDib dot = proctest::Uniform(7, 7, 0x101010);
+  dot.SetPixelColor(3, 3, 0x00F0E0);
+  gfx::TDib spread(dot);
+  ASSERT_TRUE(MorphFilter(spread, 1, 0, 0, 0, 7, 7));
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(spread.GetPixelColor(x, y), std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 0x00F0E0u : 0x101010u);
+  ASSERT_TRUE(MorphFilter(dot, 1, 2, 0, 0, 7, 7));
+  EXPECT_TRUE(proctest::SamePixels(dot, proctest::Uniform(7, 7, 0x101010)));
+  gfx::TDib other = Busy(4, 4);
+  EXPECT_FALSE(MorphFilter(other, 1, 4, 0, 0, 4, 4));
+}
