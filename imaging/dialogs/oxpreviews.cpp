@@ -109,6 +109,7 @@ QString TfPreviews::Group(int n) const { return " " + Word(n) + " "; }
 void TfPreviews::MakeWindow() {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(521, 390);
+  setWindowTitle(Word(0));
   sourceLabel_ = new QLabel(Word(1) + ":", this);
   sourceLabel_->setGeometry(9, 0, 191, 16);
   resultLabel_ = new QLabel(Word(2) + ":", this);
@@ -320,19 +321,20 @@ QWidget* TfPreviews::MakeEqualizationPage() {
   histogram_->setGeometry(2, 17, 289, 67);
   histogram_->SetBackground(kSilver);
   histogram_->SetLabels(0);
+  // The scale before the range: setting the range adjusts the view position by the scale.
+  thresholdRuler_->SetRulerColor(kSilver);
+  thresholdRuler_->SetDotPerUnit(289.0 / 255);
+  thresholdRuler_->SetFrequency(16);
+  thresholdRuler_->SetLabelFreq(32);
+  levelsRuler_->SetRuler(false);
+  levelsRuler_->SetGripsDir(gdDown);
+  levelsRuler_->SetFitInView(true);
   for (TRulerBox* r : {levelsRuler_, thresholdRuler_}) {
     r->SetBackground(kSilver);
     r->SetViewMax(255);
     r->SetGripsCount(2);
     r->OnRulerPosChange = [this](TRulerBox* sender, int grip) { RulerMoved(sender, grip); };
   }
-  levelsRuler_->SetRuler(false);
-  levelsRuler_->SetGripsDir(gdDown);
-  levelsRuler_->SetFitInView(true);
-  thresholdRuler_->SetRulerColor(kSilver);
-  thresholdRuler_->SetDotPerUnit(289.0 / 255);
-  thresholdRuler_->SetFrequency(16);
-  thresholdRuler_->SetLabelFreq(32);
   auto* thLabel = new QLabel(Word(24), page);
   thLabel->setGeometry(60, 142, 180, 16);
   rulerEnds_[2] = endLabel(8, 142, Qt::AlignLeft);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "imaging/dialogs/oxpreviews.h"
+#include "imaging/dialogs/oxrulerbox.h"
+#include "imaging/view/HistogramBox.h"
 #include "imaging/proc/oxeffects.h"
 #include "imaging/proc/oxfft.h"
 #include "imaging/proc/oxgeometry.h"
@@ -316,6 +319,32 @@ TEST_F(PreviewsTest, TextsFollowTheLanguage) {
     });
   }
   EXPECT_NE(ox::GetWord(3, ox::msGerman), ox::GetWord(4, ox::msGerman));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewsTest, EqualizationRulersKeepTheirGripsOrderedAndSetTheLevels) {
+  Run(ox::PageBit(ox::ppEqualization), [](TfPreviews& d) {
+    ox::TRulerBox* r = d.ThresholdRuler();
+    EXPECT_EQ(r->ViewPos(), 0);
+    EXPECT_EQ(r->GripPixel(1), 289);
+    EXPECT_EQ(r->GripShape(0), 4);
+    r->SetGripPosition(0, 100.7);
+    EXPECT_EQ(d.Values().ThresholdLow, 0x646464u);  // gray: every channel
+    r->SetGripPosition(1, 50);                       // pushed below the other grip: drags it along
+    EXPECT_EQ(r->GripPosition(0), 50);
+    EXPECT_EQ(d.Values().ThresholdLow, 0x323232u);
+    EXPECT_EQ(d.Values().ThresholdHigh, 0x323232u);
+    // With only Red checked the levels ruler sets the red channel alone.
+    d.ChannelList()->item(3)->setCheckState(Qt::Unchecked);
+    d.ChannelList()->item(0)->setCheckState(Qt::Checked);
+    d.LevelsRuler()->SetGripPosition(1, 200);
+    EXPECT_EQ(d.Values().LevelsHigh, 0xFFFFC8u);
+    EXPECT_EQ(d.Histogram()->HistogramKind(), unsigned(ox::hkRed));
+    d.reject();
+  });
 }
 
 }  // namespace
