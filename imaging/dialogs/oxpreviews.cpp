@@ -23,6 +23,7 @@
 #include "imaging/dialogs/oxrulerbox.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/proc/oxfft.h"
+#include "imaging/proc/oxproc.h"
 #include "imaging/view/HistogramBox.h"
 #include "imaging/view/Orvex.h"
 #include "platform/ui/QtColor.h"
@@ -169,6 +170,8 @@ void TfPreviews::MakeWindow() {
   tabs_->setObjectName("PageControl1");
   tabs_->setGeometry(8, 161, 420, 225);
   tabs_->setTabPosition(QTabWidget::South);
+  // Narrow tabs, so that six pages fit without scrolling.
+  tabs_->setStyleSheet("QTabBar::tab { padding: 3px 5px; }");
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
     if (activated_) PageChanged();
   });
@@ -321,6 +324,9 @@ QWidget* TfPreviews::MakeEqualizationPage() {
   histogram_->setGeometry(2, 17, 289, 67);
   histogram_->SetBackground(kSilver);
   histogram_->SetLabels(0);
+  histogramProc_ = std::make_unique<TOrvexProc>();
+  histogramProc_->SetTarget(&previewBase_);
+  histogram_->SetAttachedOrvexProc(histogramProc_.get());
   // The scale before the range: setting the range adjusts the view position by the scale.
   thresholdRuler_->SetRulerColor(kSilver);
   thresholdRuler_->SetDotPerUnit(289.0 / 255);

@@ -211,6 +211,8 @@ class TfPreviews : public QDialog {
   bool shownValid_ = false;
   int previews_ = 0;
   gfx::TDib previewBase_;  // the unprocessed visible part of the source
+  // The histogram box of the "Equalization" page counts the unprocessed visible part.
+  std::unique_ptr<TOrvexProc> histogramProc_;
   std::unique_ptr<TOXFtImage> ft_;
   bool activated_ = false;
 
