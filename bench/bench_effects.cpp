@@ -60,15 +60,11 @@ void BM_SliderPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_SliderPreview)->Arg(ox::ppContrast)->Arg(ox::ppHSL)->Arg(ox::ppHSV)->Unit(benchmark::kMillisecond);
 
-// A scroll of the source view: the visible part is copied again and the page applied.
+// The refresh a zoom or scroll of the source view makes: the visible part is copied again (with the
+// spectrum of the whole picture's thumbnail on the FFT page) and the page applied.
 void BM_RefreshPreview(benchmark::State& state) {
   auto d = Dialog(int(state.range(0)));
-  d->SourceView()->SetZoomPercent(100);
-  int x = 0;
-  for (auto _ : state) {
-    x = x == 0 ? 50 : 0;
-    d->SourceView()->SetScrollXY(x, x);
-  }
+  for (auto _ : state) d->RefreshPreview();
 }
 BENCHMARK(BM_RefreshPreview)->Arg(ox::ppContrast)->Arg(ox::ppBumpMap)->Arg(ox::ppFFT)->Unit(benchmark::kMillisecond);
 

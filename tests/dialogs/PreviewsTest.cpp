@@ -279,6 +279,15 @@ TEST_F(PreviewsTest, TheFftPreviewOfAThinPicture) {
     EXPECT_EQ(d.ResultView()->Picture().Height(), 128);
     d.reject();
   }) == false);
+  // A selection over the whole spectrum, scaled up for the full picture, stays inside its spectrum.
+  EXPECT_TRUE(Run(ox::PageBit(ox::ppFFT), [](TfPreviews& d) {
+    d.SpectrumView()->SelectRect(0, 0, 127, 127, false);
+    ASSERT_TRUE(d.SpectrumView()->HasSelection());
+    d.ShowPreview();
+    d.Ok();
+  }));
+  EXPECT_EQ(view->Picture().Width(), 1);
+  EXPECT_EQ(view->Picture().Height(), 200);
 }
 
 TEST_F(PreviewsTest, UserFilterFilesRoundTrip) {
