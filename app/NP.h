@@ -147,6 +147,12 @@ class TMainFrm : public QMainWindow {
   // question; false when none was opened.
   bool StepPicture(TFolderStep step);
   void ActualSizeItemClick();
+  // View > "Show Animation": four steps, each opening the next picture of the folder (wrapping) with a
+  // random transition of 800 ms; a step starts when the transition before it has ended (NPAnimation.cpp).
+  void ShowAnimationItemClick();
+  // 1, 2, 3, 0, ... one per step.
+  int AnimationCounter = 0;
+  bool AnimationRunning() const { return animationStepsLeft_ > 0; }
   // "Undo <operation>" and "Redo <operation>" from the processing component's stacks.
   void RefreshUndoItems();
   QLabel* ZoomPanel() const { return zoomPanel_; }
@@ -235,6 +241,7 @@ class TMainFrm : public QMainWindow {
   void SetZoomFilterItem(int filter);
   // Page Up/Down, Home and End when the view did not scroll with them; false for other keys.
   bool StepKey(int key);
+  void ShowAnimationStep();
 
   TMainFrmSetup setup_;
   std::string currentFile_;
@@ -260,6 +267,7 @@ class TMainFrm : public QMainWindow {
   bool useContextMenu_ = true;
   bool captionVisible_ = true;
   TFolderSteps folderSteps_;
+  int animationStepsLeft_ = 0;
   QLabel* zoomPanel_ = nullptr;
   std::vector<QAction*> zoomFilterItems_;
 };

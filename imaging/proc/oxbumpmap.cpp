@@ -45,28 +45,41 @@ bool BumpMap(gfx::TDib& dib, int x1, int y1, int x2, int y2, int lightX, int lig
     const uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
     for (int x = 0; x < w; ++x, p += 3) gray[size_t(y) * w + x] = uint8_t(GrayOfBgr(p));
   }
-  // The light's column term depends on x only, its row term on y only.
+  // The light's column term depends on x only, its row term on y only. Beyond +-4096 every index clamps
+  // alike, so far lights cannot overflow the sum.
+  auto term = [](double offset, int extent) { return int(std::clamp<int64_t>(Trunc(offset / extent * 128), -4096, 4096)); };
   std::vector<int> colTerm(w);
-  for (int x = 0; x < w; ++x) colTerm[x] = int(Trunc(double(x1 + x - lightX) / lightWidth * 128));
+  for (int x = 0; x < w; ++x) colTerm[x] = term(double(x1 + x) - lightX, lightWidth);
 
   const TLightTable& table = LightTable();
-  const double src = sourcePercent / 100.0, dim = (100 - sourcePercent) / 100.0;
-  const double kb = gfx::BlueOf(colour) / 255.0, kg = gfx::GreenOf(colour) / 255.0, kr = gfx::RedOf(colour) / 255.0;
+  // The output of every channel for every (light level, source byte): c sp / 100 + light k / 255, rounded.
+  std::vector<uint8_t> out(size_t(3) * 256 * 256);
+  const uint8_t k[3] = {gfx::BlueOf(colour), gfx::GreenOf(colour), gfx::RedOf(colour)};
+  for (int ch = 0; ch < 3; ++ch)
+    for (int L = 0; L < 256; ++L) {
+      const double light = L * (100.0 - sourcePercent) / 100.0;
+      const double lit = light * k[ch] / 255;
+      uint8_t* row = &out[(size_t(ch) * 256 + L) * 256];
+      for (int c = 0; c < 256; ++c) row[c] = ClampByte(Round(double(c) * sourcePercent / 100.0 + lit));
+    }
+  const uint8_t* outB = &out[0];
+  const uint8_t* outG = &out[size_t(256) * 256];
+  const uint8_t* outR = &out[size_t(2) * 256 * 256];
   const double rows = Y2 - y1 + 0.5;
   for (int y = 0; y < h; ++y) {
     const uint8_t* up = &gray[size_t(std::max(y - 1, 0)) * w];
     const uint8_t* mid = &gray[size_t(y) * w];
     const uint8_t* down = &gray[size_t(std::min(y + 1, h - 1)) * w];
-    const int rowTerm = int(Trunc(double(y1 + y - lightY) / lightHeight * 128));
+    const int rowTerm = term(double(y1 + y) - lightY, lightHeight);
     uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
     for (int x = 0; x < w; ++x, p += 3) {
       const int gx = mid[std::min(x + 1, w - 1)] - mid[std::max(x - 1, 0)];
       const int gy = down[x] - up[x];
       const int i = ClampByte(gx - colTerm[x] + 128), j = ClampByte(gy - rowTerm + 128);
-      const double light = table[i * 256 + j] * dim;
-      p[0] = ClampByte(Round(p[0] * src + light * kb));
-      p[1] = ClampByte(Round(p[1] * src + light * kg));
-      p[2] = ClampByte(Round(p[2] * src + light * kr));
+      const size_t L = size_t(table[i * 256 + j]) * 256;
+      p[0] = outB[L + p[0]];
+      p[1] = outG[L + p[1]];
+      p[2] = outR[L + p[2]];
     }
     if (progress) progress(int(Trunc((y + 1) * 100 / rows)));
   }

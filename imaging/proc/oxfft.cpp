@@ -71,6 +71,30 @@ bool FFT1D(std::complex<float>* data, int n, bool inverse) {
   return true;
 }
 
+bool FFT2D(std::complex<float>* data, int n, bool inverse, const std::function<void(int column)>& afterColumn) {
+  if (!PowerOfTwo(n)) return false;
+  const TFftTables tables(n, inverse);
+  for (int y = 0; y < n; ++y) Transform(data + size_t(y) * n, tables);
+  // Columns are gathered a block at a time, so that each row is read in runs instead of one value a row.
+  constexpr int kBlock = 16;
+  std::vector<TComplex> columns(size_t(kBlock) * n);
+  for (int x0 = 0; x0 < n; x0 += kBlock) {
+    const int b = std::min(kBlock, n - x0);
+    for (int y = 0; y < n; ++y) {
+      const TComplex* row = data + size_t(y) * n + x0;
+      for (int j = 0; j < b; ++j) columns[size_t(j) * n + y] = row[j];
+    }
+    for (int j = 0; j < b; ++j) Transform(&columns[size_t(j) * n], tables);
+    for (int y = 0; y < n; ++y) {
+      TComplex* row = data + size_t(y) * n + x0;
+      for (int j = 0; j < b; ++j) row[j] = columns[size_t(j) * n + y];
+    }
+    if (afterColumn)
+      for (int j = 0; j < b; ++j) afterColumn(x0 + j);
+  }
+  return true;
+}
+
 void TOXFtImage::Clear() {
   mode_ = ModeNone;
   size_ = origWidth_ = origHeight_ = offsetX_ = offsetY_ = 0;
@@ -79,15 +103,10 @@ void TOXFtImage::Clear() {
 
 void TOXFtImage::Transform2D(TPlane& plane, bool inverse, int first, int planes) const {
   const int n = size_;
-  const TFftTables tables(n, inverse);
-  for (int y = 0; y < n; ++y) Transform(&plane[size_t(y) * n], tables);
-  std::vector<TComplex> column(n);
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) column[y] = plane[size_t(y) * n + x];
-    Transform(column.data(), tables);
-    for (int y = 0; y < n; ++y) plane[size_t(y) * n + x] = column[y];
-    if (Progress) Progress(int(int64_t(x + first * n) * 100 / (int64_t(planes) * n)));
-  }
+  std::function<void(int)> afterColumn;
+  if (Progress)
+    afterColumn = [&](int x) { Progress(int(int64_t(x + first * n) * 100 / (int64_t(planes) * n))); };
+  FFT2D(plane.data(), n, inverse, afterColumn);
 }
 
 bool TOXFtImage::BuildFT(const gfx::TDib& dib, int mode) {

@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "imaging/proc/oxprocregion.h"
@@ -50,5 +51,8 @@ class TOXFtImage {
 // X[k] = sum x[j] exp(s 2 pi i j k / n) / sqrt(n), s = -1 forward, +1 inverse. False (data unchanged)
 // when n is not a power of two of at least 2.
 bool FFT1D(std::complex<float>* data, int n, bool inverse);
+// The same on an n x n plane (rows of n values): every row, then every column; `afterColumn` (may be
+// empty) hears of each column done.
+bool FFT2D(std::complex<float>* data, int n, bool inverse, const std::function<void(int column)>& afterColumn = {});
 
 }  // namespace ox

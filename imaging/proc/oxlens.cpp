@@ -1,6 +1,7 @@
 // Lens: an elliptic glass lens magnifying the area under it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "imaging/model/Rounding.h"
 #include "imaging/proc/oxeffects.h"
@@ -26,8 +27,10 @@ bool Lens(gfx::TDib& dib, int centreX, int centreY, int lensWidth, int lensHeigh
   if (!(n > 1)) return false;  // no bending: every pixel stays (NaN too)
   const int W = dib.Width(), H = dib.Height();
   const int hw = lensWidth / 2, hh = lensHeight / 2;
-  const int left = std::clamp(centreX - hw, 0, W - 1), right = std::clamp(centreX + hw, 0, W - 1);
-  const int top = std::clamp(centreY - hh, 0, H - 1), bottom = std::clamp(centreY + hh, 0, H - 1);
+  // In 64 bits: a centre and size near the ends of the int range must not wrap.
+  auto clampTo = [](int64_t v, int last) { return int(std::clamp<int64_t>(v, 0, last)); };
+  const int left = clampTo(int64_t(centreX) - hw, W - 1), right = clampTo(int64_t(centreX) + hw, W - 1);
+  const int top = clampTo(int64_t(centreY) - hh, H - 1), bottom = clampTo(int64_t(centreY) + hh, H - 1);
   const int bw = right - left, bh = bottom - top;
   if (bw <= 0 || bh <= 0) return false;
 

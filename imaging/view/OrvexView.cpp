@@ -692,14 +692,19 @@ void TOrvexView::ComposeScreen() {
     selection_.DrawOverlay(frame_, selectionDelay_ == 0);
     src = &frame_;
   }
+  ToScreen(*src);
+  overlayDirty_ = false;
+}
+
+void TOrvexView::ToScreen(const gfx::TDib& src) {
+  const int ex = src.Width(), ey = src.Height();
   if (!screen_ || screen_->width() != ex || screen_->height() != ey)
     screen_ = std::make_unique<QImage>(ex, ey, QImage::Format_RGB32);
   for (int y = 0; y < ey; ++y) {
-    const uint8_t* s = src->ScanLine(y);
+    const uint8_t* s = src.ScanLine(y);
     auto* d = reinterpret_cast<uint32_t*>(screen_->scanLine(y));
     for (int x = 0; x < ex; ++x, s += 3) d[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
   }
-  overlayDirty_ = false;
 }
 
 void TOrvexView::SelectionRedraw() {

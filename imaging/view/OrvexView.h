@@ -8,6 +8,7 @@
 
 #include "imaging/model/oxmask.h"
 #include "imaging/proc/oxresample.h"
+#include "imaging/view/OXTransitions.h"
 #include "imaging/view/OXView.h"
 #include "imaging/view/OrvexRender.h"
 #include "imaging/view/OrvexSelection.h"
@@ -169,6 +170,18 @@ class TOrvexView : public TOXView {
   bool PaintBackBuffer();
   int RenderCount() const { return renderCount_; }
 
+  // --- transitions ---
+  TOXTransitionEffects& TransitionEffects() { return *transition_; }
+  // The view as it is now becomes the start picture (nothing with a zero extent).
+  void CaptureTransitionStart();
+  // The view as it is now becomes the end picture and the transition runs; the view's own painting waits
+  // until it ends.
+  void PlayTransition(TOXTransitionType effect, int durationMs);
+  TOXTransitionType TransitionEffect() const { return transitionEffect_; }
+  int TransitionDuration() const { return transitionDuration_; }
+  // A frame of the running transition into the back buffer and onto the screen.
+  void ShowTransitionFrame(const gfx::TDib& frame);
+
  protected:
   virtual void ViewChanged(int change);
   // The view scrolled by (dx, dy) under a drag: the anchors kept in client pixels follow the picture.
@@ -193,6 +206,8 @@ class TOrvexView : public TOXView {
   // A cursor of the selection hover in place of the view's own; -1 restores it.
   void SetHoverCursor(int id);
   void ComposeScreen();
+  // The window's copy of a client-sized picture.
+  void ToScreen(const gfx::TDib& src);
   void FinishRender(gfx::TDib& dib, const TOXViewGeometry& g);
   QPoint ClampToPicture(QPoint p) const;
   bool SelectModeOn() const;
@@ -259,6 +274,9 @@ class TOrvexView : public TOXView {
   int panX_ = 0, panY_ = 0, panScrollX_ = 0, panScrollY_ = 0;
   TOXAlphaBackground alphaBackground_ = oxabBackground;
   int wheelRemainder_ = 0;
+  std::unique_ptr<TOXTransitionEffects> transition_ = std::make_unique<TOXTransitionEffects>(this);
+  TOXTransitionType transitionEffect_ = oxttNone;
+  int transitionDuration_ = 1000;
 };
 
 }  // namespace ox

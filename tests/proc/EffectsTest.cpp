@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "ProcTestUtil.h"
@@ -217,4 +218,22 @@ TEST(MorphFilterTest, MatchesTheWindowScanAndClampsItsRegion) {
   EXPECT_TRUE(proctest::SamePixels(dot, proctest::Uniform(7, 7, 0x101010)));
   gfx::TDib other = Busy(4, 4);
   EXPECT_FALSE(MorphFilter(other, 1, 4, 0, 0, 4, 4));
+}
+
+TEST(EffectsTest, ExtremeParametersStayInsideThePicture) {
+  constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+  gfx::TDib d = Busy(5, 4);
+  BumpMap(d, kMin, kMin, kMax, kMax, kMin, kMax, 1, -1, 0xFFFFFF, 50);
+  Lens(d, kMin, kMax, kMax, kMax, 1e300);
+  Lens(d, 2, 2, kMax, kMax, 2.5);
+  Wave(d, kMax, 1, kMin, false);
+  Wave(d, kMin, kMax, kMax, true);
+  MorphFilter(d, kMax, 3, kMin, kMin, kMax, kMax);
+  BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMax);
+  BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMin);
+  gfx::TDib gray(5, 4, gfx::TPixelFormat::pf8bit), keep = gray;
+  EXPECT_FALSE(Wave(gray, 3, 3, 0, false));
+  EXPECT_FALSE(MorphFilter(gray, 1, 0, 0, 0, 5, 4));
+  EXPECT_FALSE(BumpMap(gray, 0, 0, 5, 4, 1, 1, 2, 2, 0xFFFFFF, 0));
+  EXPECT_FALSE(Lens(gray, 2, 2, 4, 4, 2));
 }
