@@ -17,7 +17,7 @@ bool Wave(gfx::TDib& dib, int amplitude, int wavelength, int phaseDegrees, bool 
   const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, hw = W / 2.0, hh = H / 2.0;
   const double sx = std::max(1.0, hh / hw), sy = std::max(1.0, hw / hh);
   const double phase = phaseDegrees * std::numbers::pi / 180;
-  const double freq = 2 * std::numbers::pi / (2.0 * wavelength);
+  const double twoLengths = 2.0 * wavelength;
   // Rows in storage order: row 0 is the bottom row.
   auto row = [&src, H](int y) { return src.ScanLine(H - 1 - y); };
   for (int y = 0; y < H; ++y) {
@@ -25,7 +25,7 @@ bool Wave(gfx::TDib& dib, int amplitude, int wavelength, int phaseDegrees, bool 
     const double dy = (y - cy) * sy;
     for (int x = 0; x < W; ++x, out += 3) {
       const double dx = (x - cx) * sx;
-      const double s = std::sin(std::sqrt(dx * dx + dy * dy) * freq + phase);
+      const double s = std::sin(std::sqrt(dx * dx + dy * dy) / twoLengths * (2 * std::numbers::pi) + phase);
       double X, Y;
       if (reflective) {
         const double g = std::abs(s) * amplitude;

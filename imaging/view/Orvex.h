@@ -28,6 +28,8 @@ class TOrvex : public TOrvexView, public TOXImageHolder {
   // Partial with it a picture cut short, which the view keeps and shows.
   void LoadFromFile(const std::string& fileName) { IOComponent().LoadFromFile(fileName); }
   void SaveToFile(const std::string& fileName) { IOComponent().SaveToFile(fileName); }
+  // The picture becomes the transform's inverse, through the processing component (one undo step).
+  void ApplyInverseFT(const TOXFtImage& ft) { ProcComponent().ApplyInverseFT(ft); }
 
   // TOXImageHolder
   gfx::TDib* HolderBitmap() override { return &Picture(); }
