@@ -6,6 +6,7 @@
 #include "app/FileFilters.h"
 #include "app/NP.h"
 #include "imaging/io/oxparamspages.h"
+#include "imaging/dialogs/oxpreviews.h"
 #include "imaging/view/Orvex.h"
 
 namespace app {
@@ -115,6 +116,8 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   menu->addSeparator();
   AddItem(menu, "GrayItem", "Gray", Qt::Key_G, op([p] { p().ConvertToGray(); }));
   AddItem(menu, "NegativeItem", "Negative", Qt::Key_N, op([p] { p().Negative(); }));
+  auto effects = [this, p](int pages) { return [this, p, pages] { ox::ShowEffectsDialog(p(), pages, {}, this); }; };
+  AddItem(menu, "ColorCorItem", "Color Adjust...", Qt::SHIFT | Qt::Key_G, effects(ox::kColourPages));
   AddItem(menu, "EdgeItem", "Edge", {}, op([p] { p().EdgeDetect(7, 0, true, 0.9, 0.99); }));
   AddItem(menu, "HistogramItem", "Histogram...", Qt::SHIFT | Qt::Key_H, [this] { HistogramItemClick(); });
   menu->addSeparator();
@@ -123,6 +126,7 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   AddItem(menu, "AutoResizeItem", "AutoResize", {}, {}, 1);
   menu->addSeparator();
   AddItem(menu, "ClearItem", "Clear", Qt::CTRL | Qt::Key_Delete, op([p] { p().Clear(); }));
+  AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages));
 }
 
 // Non-numeric text counts as 0; only a positive size changes the canvas.

@@ -35,6 +35,14 @@ bool AdjustHSL(gfx::TDib& dib, const gfx::TRect& region, int dh, int ds, int dl,
 bool AdjustHSV(gfx::TDib& dib, const gfx::TRect& region, int dh, int ds, int dv, const TOXMask* mask = nullptr,
                const TProcProgress& progress = {});
 
+// The integer HSV model of AdjustHSV, with red, green and blue scaled to 0 ... 99: H 0 ... 359, S and V
+// 0 ... 99.
+void Rgb99ToHsv(int r, int g, int b, int& h, int& s, int& v);
+void HsvToRgb99(int h, int s, int v, int& r, int& g, int& b);
+// The same from and to bytes 0 ... 255 (round(c / 255 * 99) and back).
+void RgbToHsv(uint8_t r, uint8_t g, uint8_t b, int& h, int& s, int& v);
+gfx::TRGB HsvToRgb(int h, int s, int v);
+
 // Colours 0x00BBGGRR, per channel.
 bool Threshold(gfx::TDib& dib, const gfx::TRect& region, gfx::TColor down, gfx::TColor up, gfx::TColor newDown,
                gfx::TColor newUp, const TOXMask* mask = nullptr, const TProcProgress& progress = {});

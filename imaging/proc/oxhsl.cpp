@@ -71,40 +71,58 @@ bool AdjustHSL(gfx::TDib& dib, const gfx::TRect& region, int dh, int ds, int dl,
   });
 }
 
+void Rgb99ToHsv(int r, int g, int b, int& h, int& s, int& v) {
+  v = std::max({r, g, b});
+  const int d = v - std::min({r, g, b});
+  s = v == 0 ? 0 : d * 99 / v;
+  h = 0;
+  if (s == 0) return;
+  if (v == r) h = (g - b) * 60 / d;
+  else if (v == g) h = (b - r) * 60 / d + 120;
+  else h = (r - g) * 60 / d + 240;
+  if (h < 0) h += 360;
+}
+
+void HsvToRgb99(int h, int s, int v, int& r, int& g, int& b) {
+  if (s == 0) {
+    r = g = b = v;
+    return;
+  }
+  const int sector = h / 60, f = h % 60, k = s * v;
+  const int p = v - k / 99, q = v - f * k / 5940, t = v - k * (60 - f) / 5940;
+  switch (sector) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+  }
+}
+
+static int To99(uint8_t c) { return int(Round(c / 255.0 * 99)); }
+static uint8_t From99(int c) { return ClampByte(Round(c / 99.0 * 255)); }
+
+void RgbToHsv(uint8_t r, uint8_t g, uint8_t b, int& h, int& s, int& v) { Rgb99ToHsv(To99(r), To99(g), To99(b), h, s, v); }
+
+gfx::TRGB HsvToRgb(int h, int s, int v) {
+  int r, g, b;
+  HsvToRgb99(std::clamp(h, 0, 359), std::clamp(s, 0, 99), std::clamp(v, 0, 99), r, g, b);
+  gfx::TRGB out{};
+  out.r = From99(r), out.g = From99(g), out.b = From99(b);
+  return out;
+}
+
 bool AdjustHSV(gfx::TDib& dib, const gfx::TRect& region, int dh, int ds, int dv, const TOXMask* mask,
                const TProcProgress& progress) {
   std::array<uint8_t, 256> to99{};
   std::array<uint8_t, 100> from99{};
-  for (int i = 0; i < 256; ++i) to99[i] = uint8_t(Round(i / 255.0 * 99));
-  for (int i = 0; i < 100; ++i) from99[i] = ClampByte(Round(i / 99.0 * 255));
+  for (int i = 0; i < 256; ++i) to99[i] = uint8_t(To99(uint8_t(i)));
+  for (int i = 0; i < 100; ++i) from99[i] = From99(i);
   return ForEachPixel(dib, region, mask, progress, [&](uint8_t* px) {
-    const int R = to99[px[2]], G = to99[px[1]], B = to99[px[0]];
-    const int V0 = std::max({R, G, B}), n = std::min({R, G, B}), d = V0 - n;
-    const int S0 = V0 == 0 ? 0 : d * 99 / V0;
-    int H0 = 0;
-    if (S0 != 0) {
-      if (V0 == R) H0 = (G - B) * 60 / d;
-      else if (V0 == G) H0 = (B - R) * 60 / d + 120;
-      else H0 = (R - G) * 60 / d + 240;
-      if (H0 < 0) H0 += 360;
-    }
-    const int H = std::clamp(H0 + dh, 0, 359), S = std::clamp(S0 + ds, 0, 99), V = std::clamp(V0 + dv, 0, 99);
-    uint8_t r, g, b;
-    if (S == 0) {
-      r = g = b = uint8_t(V);
-    } else {
-      const int sector = H / 60, f = H % 60, k = S * V;
-      const uint8_t vv = uint8_t(V), p = uint8_t(V - k / 99), q = uint8_t(V - f * k / 5940),
-                    t = uint8_t(V - k * (60 - f) / 5940);
-      switch (sector) {
-        case 0: r = vv, g = t, b = p; break;
-        case 1: r = q, g = vv, b = p; break;
-        case 2: r = p, g = vv, b = t; break;
-        case 3: r = p, g = q, b = vv; break;
-        case 4: r = t, g = p, b = vv; break;
-        default: r = vv, g = p, b = q; break;
-      }
-    }
+    int h, s, v, r, g, b;
+    Rgb99ToHsv(to99[px[2]], to99[px[1]], to99[px[0]], h, s, v);
+    HsvToRgb99(std::clamp(h + dh, 0, 359), std::clamp(s + ds, 0, 99), std::clamp(v + dv, 0, 99), r, g, b);
     px[2] = from99[r];
     px[1] = from99[g];
     px[0] = from99[b];
