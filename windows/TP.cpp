@@ -189,7 +189,8 @@ void TThumbnailsFrm::SetFolder(const std::string& folder) {
 }
 
 // The tree model lists folders in the background, one level at a time, and each listing moves the rows
-// below it: the folder is scrolled to again after every listing on its way.
+// below it: the folder is scrolled to again after every listing on its way. Only as far as it takes to
+// show it: a folder the user just clicked must not move away under the mouse before the button is up.
 void TThumbnailsFrm::ShowFolderInTree() {
   const QModelIndex at = dirModel_->index(QString::fromStdString(folder_));
   if (!at.isValid()) return;
@@ -197,7 +198,7 @@ void TThumbnailsFrm::ShowFolderInTree() {
     const QSignalBlocker block(DirectoryTreeBox->selectionModel());
     DirectoryTreeBox->setCurrentIndex(at);
   }
-  DirectoryTreeBox->scrollTo(at, QAbstractItemView::PositionAtCenter);
+  DirectoryTreeBox->scrollTo(at, QAbstractItemView::EnsureVisible);
 }
 
 void TThumbnailsFrm::UpdateItemClick() { ListFolder(); }

@@ -728,7 +728,10 @@ void TfIOPreviews::FillControls() {
   }
   if (QComboBox* list = ColourList(page)) {
     const TColourDepth d{w.SamplesPerPixel, w.BitsPerSample};
-    list->setCurrentIndex(ColourItemOfDepth(page, d, list->currentIndex() < 0 ? list->count() - 1 : list->currentIndex()));
+    // A depth the list has no item for (16 bits a sample, say) shows the richest colours the format
+    // keeps, never the first item: B/W there would dither a colour picture away on OK.
+    const int richest = ColourItemOfDepth(page, {3, 8}, list->count() - 1);
+    list->setCurrentIndex(ColourItemOfDepth(page, d, page == ppgGIF ? list->count() - 1 : richest));
     if (page == ppgTIFF) ApplyTiffPhotometricRule();
   }
   filledDepth_ = ListDepth(page);

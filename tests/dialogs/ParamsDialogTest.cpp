@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "imaging/dialogs/iopreviews.h"
@@ -330,6 +331,37 @@ TEST(ParamsDialog, OneBitPictureAndLargePicture) {
   EXPECT_TRUE(big.LastPreview().Estimated);
   EXPECT_TRUE(big.CompressedSize(ppgJPEG)->text().startsWith("~"));
   EXPECT_EQ(big.OriginalSize(ppgJPEG)->text(), QString::number(int64_t(1600) * 3 * 1200) + " bytes");
+}
+
+// A picture read with 16 bits a sample has a depth no colour list holds: the lists show the richest
+// colours their format keeps, the preview is in colour, and OK leaves the record's depth to the writer.
+TEST(ParamsDialog, DepthWithoutAnItemShowsTrueColour) {
+  const struct { int pages; const char* shown; } cases[] = {
+      {ppfTIFF, "16M"}, {ppfGIF, "256"}, {ppfBMP, "16M"}, {ppfPCX, "16M"}, {ppfPNG, "16M"}, {ppfTGA, "16M"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown + std::string(" on pages ") + std::to_string(c.pages));
+    TFixture f;
+    f.io.Params.SamplesPerPixel = 3;
+    f.io.Params.BitsPerSample = 16;
+    const bool answer = Drive(f.io, c.pages, [&](TfIOPreviews& d) {
+      QComboBox* list = nullptr;
+      for (QComboBox* l : {d.Tiff.Colors, d.Gif.Colors, d.Bmp.Colors, d.Pcx.Colors, d.Png.Colors, d.Tga.Colors})
+        if (l && l->isVisibleTo(&d)) list = l;
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->currentText().toStdString(), c.shown);
+      d.RunPreview();
+      EXPECT_FALSE(d.LastPreview().Aborted);
+      const gfx::TDib& shown = d.ResultView()->Picture();
+      std::set<uint32_t> colours;
+      for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x) colours.insert(shown.GetPixelColor(x, y));
+      EXPECT_GT(colours.size(), 2u);
+      d.OkButton()->click();
+    });
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(f.io.Params.SamplesPerPixel, 3);
+    EXPECT_EQ(f.io.Params.BitsPerSample, 16);
+  }
 }
 
 TEST(ParamsDialog, PalettePickerEntries) {
