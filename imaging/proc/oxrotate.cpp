@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxgeometry.h"
 #include "platform/gfx/SizeGuard.h"
@@ -30,47 +31,53 @@ TDib QuarterTurn(const TDib& src, int turns) {
   TDib out(dw, dh, TPixelFormat::pf24bit);
   std::vector<const uint8_t*> srows(h);
   for (int y = 0; y < h; ++y) srows[y] = src.ScanLine(y);
+  constexpr int kTile = 32;
+  // Bands of whole tile rows, so that a band's tiles are those one thread would walk.
+  const int tileRows = (dh + kTile - 1) / kTile;
   if (turns == 2) {
-    for (int y = 0; y < dh; ++y) {
-      const uint8_t* s = srows[h - 1 - y] + 3 * int64_t(w - 1);
-      uint8_t* d = out.ScanLine(y);
-      for (int x = 0; x < dw; ++x, s -= 3, d += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
+    ForRowBands(dh, dw, [&](int b0, int b1, TRowMarks&) {
+      for (int y = b0; y < b1; ++y) {
+        const uint8_t* s = srows[h - 1 - y] + 3 * int64_t(w - 1);
+        uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < dw; ++x, s -= 3, d += 3) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
       }
-    }
+    });
     return out;
   }
-  constexpr int kTile = 32;
-  for (int y0 = 0; y0 < dh; y0 += kTile) {
-    const int y1 = std::min(y0 + kTile, dh);
-    for (int x0 = 0; x0 < dw; x0 += kTile) {
-      const int x1 = std::min(x0 + kTile, dw);
-      for (int y = y0; y < y1; ++y) {
-        uint8_t* d = out.ScanLine(y) + 3 * int64_t(x0);
-        if (turns == 1) {
-          // destination (x, y) = source (w - 1 - y, x)
-          const int64_t sc = 3 * int64_t(w - 1 - y);
-          for (int x = x0; x < x1; ++x, d += 3) {
-            const uint8_t* s = srows[x] + sc;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-          }
-        } else {
-          // destination (x, y) = source (y, h - 1 - x)
-          const int64_t sc = 3 * int64_t(y);
-          for (int x = x0; x < x1; ++x, d += 3) {
-            const uint8_t* s = srows[h - 1 - x] + sc;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
+  ForRowBands(tileRows, int64_t(dw) * kTile, [&](int t0, int t1, TRowMarks&) {
+    for (int y0 = t0 * kTile; y0 < std::min(t1 * kTile, dh); y0 += kTile) {
+      const int y1 = std::min(y0 + kTile, dh);
+      for (int x0 = 0; x0 < dw; x0 += kTile) {
+        const int x1 = std::min(x0 + kTile, dw);
+        for (int y = y0; y < y1; ++y) {
+          uint8_t* d = out.ScanLine(y) + 3 * int64_t(x0);
+          if (turns == 1) {
+            // destination (x, y) = source (w - 1 - y, x)
+            const int64_t sc = 3 * int64_t(w - 1 - y);
+            for (int x = x0; x < x1; ++x, d += 3) {
+              const uint8_t* s = srows[x] + sc;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
+          } else {
+            // destination (x, y) = source (y, h - 1 - x)
+            const int64_t sc = 3 * int64_t(y);
+            for (int x = x0; x < x1; ++x, d += 3) {
+              const uint8_t* s = srows[h - 1 - x] + sc;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
           }
         }
       }
     }
-  }
+  });
   return out;
 }
 
@@ -326,17 +333,25 @@ bool RotateBilevel(TDib& dib, double angle, gfx::TColor background, const TProcP
   out.SetMonochrome(dib.Monochrome());
   const bool bgBit = background != 0;
   const double cx = W / 2.0 - 0.5, cy = H / 2.0 - 0.5, ox = W2 / 2.0 - 0.5, oy = H2 / 2.0 - 0.5;
-  for (int64_t j = 0; j < H2; ++j) {
-    if (progress) progress(int(Trunc(double(j) * 100 / double(H2))));
-    uint8_t* d = out.ScanLine(int(j));
-    const double dy = double(j) - oy;
-    for (int64_t i = 0; i < W2; ++i) {
-      const double dx = double(i) - ox;
-      const int64_t sx = Trunc(cx + c * dx + s * dy), sy = Trunc(cy - s * dx + c * dy);
-      const bool bit = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? GetBit(dib.ScanLine(int(sy)), sx) : bgBit;
-      SetBit(d, i, bit);
+  // Each report comes before its row; here it follows the row before, which is the same sequence.
+  if (progress && H2 > 0) progress(0);
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&](int j) {
+    if (j + 1 < H2) progress(int(Trunc(double(j + 1) * 100 / double(H2))));
+  };
+  ForRowBands(int(H2), W2, [&](int b0, int b1, TRowMarks& marks) {
+    for (int64_t j = b0; j < b1; ++j) {
+      uint8_t* d = out.ScanLine(int(j));
+      const double dy = double(j) - oy;
+      for (int64_t i = 0; i < W2; ++i) {
+        const double dx = double(i) - ox;
+        const int64_t sx = Trunc(cx + c * dx + s * dy), sy = Trunc(cy - s * dx + c * dy);
+        const bool bit = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? GetBit(dib.ScanLine(int(sy)), sx) : bgBit;
+        SetBit(d, i, bit);
+      }
+      marks.Done(int(j));
     }
-  }
+  }, afterRow);
   dib = std::move(out);
   return true;
 }
