@@ -17,7 +17,13 @@ constexpr int kMaxThreads = 256;
 constexpr int kBandsPerThread = 4;
 constexpr int kParallelPriority = 1 << 30;
 
+// Below this many pixels the hand-over to the workers costs about what the split saves.
+constexpr int64_t kMinSplitWork = int64_t(1) << 16;
+
 thread_local int tlsWorker = -1;
+
+std::atomic<TOXThreadPool*> scopedPool{nullptr};
+std::atomic<bool> splitAll{false};
 
 }  // namespace
 
@@ -32,8 +38,23 @@ int TOXThreadPool::DefaultThreadCount() {
 }
 
 TOXThreadPool& TOXThreadPool::Instance() {
+  if (TOXThreadPool* scoped = scopedPool.load(std::memory_order_acquire)) return *scoped;
   static TOXThreadPool pool(DefaultThreadCount());
   return pool;
+}
+
+bool TOXThreadPool::WorthSplitting(int64_t work) {
+  return work >= kMinSplitWork || (work > 0 && splitAll.load(std::memory_order_relaxed));
+}
+
+TOXThreadPool::TScopedPool::TScopedPool(int threads, bool all) : pool_(std::make_unique<TOXThreadPool>(threads)) {
+  splitAll.store(all, std::memory_order_relaxed);
+  scopedPool.store(pool_.get(), std::memory_order_release);
+}
+
+TOXThreadPool::TScopedPool::~TScopedPool() {
+  scopedPool.store(nullptr, std::memory_order_release);
+  splitAll.store(false, std::memory_order_relaxed);
 }
 
 int TOXThreadPool::CurrentWorker() { return tlsWorker; }

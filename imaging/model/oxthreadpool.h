@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +33,24 @@ class TOXThreadPool {
   TOXThreadPool& operator=(const TOXThreadPool&) = delete;
 
   int ThreadCount() const { return int(workers_.size()); }
+
+  // Whether `work` units (about a pixel each) are worth handing to the workers: tiny pictures run on the
+  // caller alone. True for any work under a TScopedPool that asked for it.
+  static bool WorthSplitting(int64_t work);
+
+  // Test hook: while it lives, Instance() answers a pool of its own with `threads` workers, and with
+  // `splitAll` WorthSplitting() says yes however little the work, so small fixtures take the banded path.
+  // Make and drop it on one thread while nothing else uses the pool; they do not nest.
+  class TScopedPool {
+   public:
+    explicit TScopedPool(int threads, bool splitAll = true);
+    ~TScopedPool();
+    TScopedPool(const TScopedPool&) = delete;
+    TScopedPool& operator=(const TScopedPool&) = delete;
+
+   private:
+    std::unique_ptr<TOXThreadPool> pool_;
+  };
 
   // Queues a task; higher priorities run first, equal ones in order of submission. `group` lets a caller
   // drop all its queued work at once. A task must not throw.

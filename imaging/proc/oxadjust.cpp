@@ -17,16 +17,14 @@ bool MapThrough(gfx::TDib& dib, const gfx::TRect& region, const TOXMask* mask, c
                 const TChannelTables& t) {
   if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit) return false;
   ApplyOnSelection(dib, region, mask, [&](gfx::TDib& d, const gfx::TRect& r) {
-    const TRowProgress meter(progress, r.Height());
-    for (int y = r.Top; y < r.Bottom; ++y) {
+    ForRegionRows(r, progress, [&](int y) {
       uint8_t* p = d.ScanLine(y) + 3 * int64_t(r.Left);
       for (int x = 0; x < r.Width(); ++x, p += 3) {
         p[0] = t[0][p[0]];
         p[1] = t[1][p[1]];
         p[2] = t[2][p[2]];
       }
-      meter.Row(y - r.Top);
-    }
+    });
   });
   return true;
 }

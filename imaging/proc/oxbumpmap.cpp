@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxeffects.h"
 
@@ -66,23 +67,27 @@ bool BumpMap(gfx::TDib& dib, int x1, int y1, int x2, int y2, int lightX, int lig
   const uint8_t* outG = &out[size_t(256) * 256];
   const uint8_t* outR = &out[size_t(2) * 256 * 256];
   const double rows = Y2 - y1 + 0.5;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* up = &gray[size_t(std::max(y - 1, 0)) * w];
-    const uint8_t* mid = &gray[size_t(y) * w];
-    const uint8_t* down = &gray[size_t(std::min(y + 1, h - 1)) * w];
-    const int rowTerm = term(double(y1 + y) - lightY, lightHeight);
-    uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
-    for (int x = 0; x < w; ++x, p += 3) {
-      const int gx = mid[std::min(x + 1, w - 1)] - mid[std::max(x - 1, 0)];
-      const int gy = down[x] - up[x];
-      const int i = ClampByte(gx - colTerm[x] + 128), j = ClampByte(gy - rowTerm + 128);
-      const size_t L = size_t(table[i * 256 + j]) * 256;
-      p[0] = outB[L + p[0]];
-      p[1] = outG[L + p[1]];
-      p[2] = outR[L + p[2]];
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&](int y) { progress(int(Trunc((y + 1) * 100 / rows))); };
+  ForRowBands(h, w, [&](int b0, int b1, TRowMarks& marks) {
+    for (int y = b0; y < b1; ++y) {
+      const uint8_t* up = &gray[size_t(std::max(y - 1, 0)) * w];
+      const uint8_t* mid = &gray[size_t(y) * w];
+      const uint8_t* down = &gray[size_t(std::min(y + 1, h - 1)) * w];
+      const int rowTerm = term(double(y1 + y) - lightY, lightHeight);
+      uint8_t* p = dib.ScanLine(y1 + y) + size_t(x1) * 3;
+      for (int x = 0; x < w; ++x, p += 3) {
+        const int gx = mid[std::min(x + 1, w - 1)] - mid[std::max(x - 1, 0)];
+        const int gy = down[x] - up[x];
+        const int i = ClampByte(gx - colTerm[x] + 128), j = ClampByte(gy - rowTerm + 128);
+        const size_t L = size_t(table[i * 256 + j]) * 256;
+        p[0] = outB[L + p[0]];
+        p[1] = outG[L + p[1]];
+        p[2] = outR[L + p[2]];
+      }
+      marks.Done(y);
     }
-    if (progress) progress(int(Trunc((y + 1) * 100 / rows)));
-  }
+  }, afterRow);
   return true;
 }
 

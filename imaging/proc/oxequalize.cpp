@@ -34,9 +34,9 @@ bool Equalize(gfx::TDib& dib, const gfx::TRect& region, const TOXMask* mask, con
       }
       R[k] = ClampByte(z);
     }
-    const TRowProgress meter(progress, r.Height());
     std::vector<uint8_t> out(size_t(3) * r.Width() * r.Height());
-    for (int y = r.Top; y < r.Bottom; ++y) {
+    // Results go to `out`, so every band reads the rows as they were.
+    ForRegionRows(r, progress, [&](int y) {
       const uint8_t* rows[3] = {d.ScanLine(std::max(y - 1, 0)), d.ScanLine(y), d.ScanLine(std::min(y + 1, h - 1))};
       uint8_t* o = out.data() + size_t(3) * r.Width() * (y - r.Top);
       for (int x = r.Left; x < r.Right; ++x, o += 3) {
@@ -59,8 +59,7 @@ bool Equalize(gfx::TDib& dib, const gfx::TRect& region, const TOXMask* mask, con
         else src = m;
         for (int c = 0; c < 3; ++c) o[c] = t ? (*t)[src[c]] : src[c];
       }
-      meter.Row(y - r.Top);
-    }
+    });
     for (int y = r.Top; y < r.Bottom; ++y)
       std::copy_n(out.data() + size_t(3) * r.Width() * (y - r.Top), size_t(3) * r.Width(), d.ScanLine(y) + 3 * int64_t(r.Left));
   });

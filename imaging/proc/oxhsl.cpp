@@ -24,12 +24,10 @@ bool ForEachPixel(gfx::TDib& dib, const gfx::TRect& region, const TOXMask* mask,
                   PixelFn fn) {
   if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit) return false;
   ApplyOnSelection(dib, region, mask, [&](gfx::TDib& d, const gfx::TRect& r) {
-    const TRowProgress meter(progress, r.Height());
-    for (int y = r.Top; y < r.Bottom; ++y) {
+    ForRegionRows(r, progress, [&](int y) {
       uint8_t* p = d.ScanLine(y) + 3 * int64_t(r.Left);
       for (int x = 0; x < r.Width(); ++x, p += 3) fn(p);
-      meter.Row(y - r.Top);
-    }
+    });
   });
   return true;
 }

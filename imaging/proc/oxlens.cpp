@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/proc/oxeffects.h"
 
 namespace ox {
@@ -37,23 +38,28 @@ bool Lens(gfx::TDib& dib, int centreX, int centreY, int lensWidth, int lensHeigh
   const double a = bw / 2.0, b = bh / 2.0, R = std::min(a, b);
   // Every read sees the unchanged input: the box is composed apart and drawn back.
   gfx::TDib box(bw, bh, gfx::TPixelFormat::pf24bit);
-  for (int u = 0; u < bw; ++u) {
-    const double x = u - a + 0.5;
-    for (int i = 0; i < bh; ++i) {
-      const double y = b - i - 0.5;
-      int sx = left + u, sy = top + i;
-      if (b * b - b * b * x * x / (a * a) > y * y) {
-        const double z = std::sqrt((1 - x * x / (a * a) - y * y / (b * b)) * R * R);
-        const double xr = Refract(x, z, n), yr = Refract(y, z, n);
-        sx = int(std::clamp<int64_t>(left + Trunc(a + xr), 0, W - 1));
-        sy = int(std::clamp<int64_t>(top + Trunc(b - yr), 0, H - 1));
+  std::function<void(int)> afterColumn;
+  if (progress) afterColumn = [&](int u) { progress(int(Trunc((u + 1) * 100 / (bw + 0.5)))); };
+  // Bands of columns: each writes its own columns of the box.
+  ForRowBands(bw, bh, [&](int u0, int u1, TRowMarks& marks) {
+    for (int u = u0; u < u1; ++u) {
+      const double x = u - a + 0.5;
+      for (int i = 0; i < bh; ++i) {
+        const double y = b - i - 0.5;
+        int sx = left + u, sy = top + i;
+        if (b * b - b * b * x * x / (a * a) > y * y) {
+          const double z = std::sqrt((1 - x * x / (a * a) - y * y / (b * b)) * R * R);
+          const double xr = Refract(x, z, n), yr = Refract(y, z, n);
+          sx = int(std::clamp<int64_t>(left + Trunc(a + xr), 0, W - 1));
+          sy = int(std::clamp<int64_t>(top + Trunc(b - yr), 0, H - 1));
+        }
+        const uint8_t* s = dib.ScanLine(sy) + size_t(sx) * 3;
+        uint8_t* d = box.ScanLine(i) + size_t(u) * 3;
+        d[0] = s[0], d[1] = s[1], d[2] = s[2];
       }
-      const uint8_t* s = dib.ScanLine(sy) + size_t(sx) * 3;
-      uint8_t* d = box.ScanLine(i) + size_t(u) * 3;
-      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+      marks.Done(u);
     }
-    if (progress) progress(int(Trunc((u + 1) * 100 / (bw + 0.5))));
-  }
+  }, afterColumn);
   for (int i = 0; i < bh; ++i)
     std::copy_n(box.ScanLine(i), size_t(bw) * 3, dib.ScanLine(top + i) + size_t(left) * 3);
   return true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxeffects.h"
 
@@ -26,33 +27,40 @@ void MorphPass(gfx::TDib& dib, const gfx::TRect& r, int k, bool maximum, int pas
   const int start = maximum ? 0 : 255;
   // Per row: the column of the best level in [x - k, x + k] (smallest column among equals).
   std::vector<int> bestCol(size_t(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* g = &gray[size_t(y) * w];
-    for (int x = 0; x < w; ++x) {
-      const int lo = std::max(x - k, 0), hi = std::min(x + k, w - 1);
-      int best = lo;
-      for (int c = lo + 1; c <= hi; ++c)
-        if (better(g[c], g[best])) best = c;
-      bestCol[size_t(y) * w + x] = best;
-    }
-  }
-  const int rows = h;
-  for (int y = 0; y < h; ++y) {
-    const int lo = std::max(y - k, 0), hi = std::min(y + k, h - 1);
-    uint8_t* out = dib.ScanLine(r.Top + y) + size_t(r.Left) * 3;
-    for (int x = 0; x < w; ++x, out += 3) {
-      int bestRow = -1, bestLevel = start, bestX = x;
-      for (int row = lo; row <= hi; ++row) {
-        const int c = bestCol[size_t(row) * w + x];
-        const int level = gray[size_t(row) * w + c];
-        if (better(level, bestLevel)) bestRow = row, bestLevel = level, bestX = c;
+  ForRowBands(h, int64_t(w) * k, [&](int b0, int b1, TRowMarks&) {
+    for (int y = b0; y < b1; ++y) {
+      const uint8_t* g = &gray[size_t(y) * w];
+      for (int x = 0; x < w; ++x) {
+        const int lo = std::max(x - k, 0), hi = std::min(x + k, w - 1);
+        int best = lo;
+        for (int c = lo + 1; c <= hi; ++c)
+          if (better(g[c], g[best])) best = c;
+        bestCol[size_t(y) * w + x] = best;
       }
-      // Nothing beat the start value: the pixel keeps its own colour.
-      const size_t at = bestRow < 0 ? (size_t(y) * w + x) * 3 : (size_t(bestRow) * w + bestX) * 3;
-      out[0] = colours[at], out[1] = colours[at + 1], out[2] = colours[at + 2];
     }
-    if (progress) progress(int(std::min<int64_t>(Trunc((y + 1 + pass * rows) * f), 100)));
-  }
+  });
+  const int rows = h;
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&](int y) { progress(int(std::min<int64_t>(Trunc((y + 1 + pass * rows) * f), 100))); };
+  // Reads only the copies taken above, so the rows written meanwhile do not matter.
+  ForRowBands(h, int64_t(w) * k, [&](int b0, int b1, TRowMarks& marks) {
+    for (int y = b0; y < b1; ++y) {
+      const int lo = std::max(y - k, 0), hi = std::min(y + k, h - 1);
+      uint8_t* out = dib.ScanLine(r.Top + y) + size_t(r.Left) * 3;
+      for (int x = 0; x < w; ++x, out += 3) {
+        int bestRow = -1, bestLevel = start, bestX = x;
+        for (int row = lo; row <= hi; ++row) {
+          const int c = bestCol[size_t(row) * w + x];
+          const int level = gray[size_t(row) * w + c];
+          if (better(level, bestLevel)) bestRow = row, bestLevel = level, bestX = c;
+        }
+        // Nothing beat the start value: the pixel keeps its own colour.
+        const size_t at = bestRow < 0 ? (size_t(y) * w + x) * 3 : (size_t(bestRow) * w + bestX) * 3;
+        out[0] = colours[at], out[1] = colours[at + 1], out[2] = colours[at + 2];
+      }
+      marks.Done(y);
+    }
+  }, afterRow);
 }
 
 }  // namespace

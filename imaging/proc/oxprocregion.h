@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "imaging/model/oxmask.h"
+#include "imaging/model/oxrowbands.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Dib.h"
 
@@ -29,6 +30,21 @@ class TRowProgress {
   const TProcProgress& cb_;
   double rows_;
 };
+
+// Runs rowFn(y) for every row y of r in row bands over the pool (rowFn may change row y only), with
+// TRowProgress's report after each row made on the calling thread in row order.
+template <class RowFn>
+void ForRegionRows(const gfx::TRect& r, const TProcProgress& progress, RowFn rowFn) {
+  const TRowProgress meter(progress, r.Height());
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&meter](int k) { meter.Row(k); };
+  ForRowBands(r.Height(), r.Width(), [&](int k0, int k1, TRowMarks& marks) {
+    for (int k = k0; k < k1; ++k) {
+      rowFn(r.Top + k);
+      marks.Done(k);
+    }
+  }, afterRow);
+}
 
 // Runs op(dib, rect) on the region of dib; with a non-empty selection mask, on a copy of the mask's box
 // instead, written back through the mask so that only selected pixels change. The mask's box then takes

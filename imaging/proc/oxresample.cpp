@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "imaging/model/oxrowbands.h"
 #include "platform/gfx/SizeGuard.h"
 
 namespace ox {
@@ -99,9 +100,21 @@ void FilterRow(const uint8_t* in, uint8_t* out, int dw, const TContribTable& t) 
   }
 }
 
+// The inner loops are built twice, for AVX2 and for the baseline, and picked at load time. Neither may
+// fuse a multiply with its add (AVX2 alone brings no FMA): every sum keeps its one-thread rounding.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTREL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define VANTREL_WIDE_LOOP
+#endif
+
+// Four channel sums as one vector, so the channels' multiplies and adds are vector operations whether or
+// not the compiler would have combined them (it drops the unused fourth and goes scalar otherwise).
+typedef double TQuad __attribute__((vector_size(32), aligned(8)));
+
 // Horizontal pass of one 24-bit row. The row is widened to four doubles per pixel first so that
 // the three channel sums run as vector operations; each sum still adds in the same order.
-template <bool Round>
+VANTREL_WIDE_LOOP
 void FilterRowRGB(const uint8_t* in, int sw, double* wide, uint8_t* out, int dw, const TContribTable& t) {
   for (int x = 0; x < sw; ++x) {
     wide[4 * x] = in[3 * x];
@@ -111,19 +124,63 @@ void FilterRowRGB(const uint8_t* in, int sw, double* wide, uint8_t* out, int dw,
   }
   const int32_t* idx = t.index.data();
   const double* wt = t.weight.data();
-  for (int i = 0; i < dw; ++i) {
-    double acc[4] = {};
-    for (int64_t k = t.start[size_t(i)], e = t.start[size_t(i) + 1]; k < e; ++k) {
-      const double* p = wide + int64_t(idx[k]) * 4;
-      const double w = wt[k];
-      for (int c = 0; c < 4; ++c) acc[c] += w * p[c];
+  const int64_t* start = t.start.data();
+  auto tap = [&](TQuad& acc, int64_t k) { acc += wt[k] * *reinterpret_cast<const TQuad*>(wide + int64_t(idx[k]) * 4); };
+  auto store = [&](const TQuad& acc, int i) {
+    for (int c = 0; c < 3; ++c) out[int64_t(i) * 3 + c] = ToByte<false>(acc[c]);
+  };
+  // Four pixels at a time: their sums are independent, so they fill the adder's latency that one pixel's
+  // chain of additions would leave idle. Each chain still adds in its own order.
+  int i = 0;
+  for (; i + 4 <= dw; i += 4) {
+    const int64_t s0 = start[i], s1 = start[i + 1], s2 = start[i + 2], s3 = start[i + 3], e = start[i + 4];
+    const int64_t m = std::min({s1 - s0, s2 - s1, s3 - s2, e - s3});
+    TQuad a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (int64_t k = 0; k < m; ++k) {
+      tap(a0, s0 + k);
+      tap(a1, s1 + k);
+      tap(a2, s2 + k);
+      tap(a3, s3 + k);
     }
-    for (int c = 0; c < 3; ++c) out[int64_t(i) * 3 + c] = ToByte<Round>(acc[c]);
+    for (int64_t k = s0 + m; k < s1; ++k) tap(a0, k);
+    for (int64_t k = s1 + m; k < s2; ++k) tap(a1, k);
+    for (int64_t k = s2 + m; k < s3; ++k) tap(a2, k);
+    for (int64_t k = s3 + m; k < e; ++k) tap(a3, k);
+    store(a0, i);
+    store(a1, i + 1);
+    store(a2, i + 2);
+    store(a3, i + 3);
+  }
+  for (; i < dw; ++i) {
+    TQuad acc = {};
+    for (int64_t k = start[i], e = start[i + 1]; k < e; ++k) tap(acc, k);
+    store(acc, i);
   }
 }
 
-// Both passes on C-channel rows: `rowOf(y, buf)` returns source row y (as C bytes per pixel),
-// `emit(y, bytes)` stores destination row y from dw * C bytes.
+// Vertical pass of one destination row: each contributing intermediate row is swept once, adding in the
+// same order a per-pixel evaluation would.
+VANTREL_WIDE_LOOP
+void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, double* acc, uint8_t* out,
+                   int64_t n, bool round) {
+  std::fill(acc, acc + n, 0.0);
+  for (int k = 0; k < taps; ++k) {
+    const uint8_t* r = rows[k];
+    const double w = weights[k];
+    for (int64_t x = 0; x < n; ++x) acc[x] += w * r[x];
+  }
+  if (round)
+    for (int64_t x = 0; x < n; ++x) out[x] = ToByte<true>(acc[x]);
+  else
+    for (int64_t x = 0; x < n; ++x) out[x] = ToByte<false>(acc[x]);
+}
+
+// Rows of one pass worth a band: about a pixel of work each.
+constexpr int64_t kTapWork = 4;
+
+// Both passes on C-channel rows: `rowOf(y, scratch)` returns source row y (as C bytes per pixel), using
+// the band's own scratch bytes if it needs any; `emit(y, bytes)` stores destination row y from dw * C
+// bytes. Each pass runs in row bands; progress goes through the rows of both passes in order.
 template <int C, bool Round, class RowOf, class Emit>
 void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const TResampleProgress& progress,
                   RowOf rowOf, Emit emit) {
@@ -132,30 +189,37 @@ void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   const int64_t lineLen = int64_t(dw) * C;
   std::vector<uint8_t> mid(size_t(lineLen) * size_t(sh));
   TProgressMeter meter(progress, int64_t(sh) + dw);
-  std::vector<double> wide(C == 3 ? size_t(sw) * 4 : 0);
-  for (int y = 0; y < sh; ++y) {
-    if constexpr (C == 3)
-      FilterRowRGB<Round>(rowOf(y), sw, wide.data(), mid.data() + lineLen * y, dw, tx);
-    else
-      FilterRow<C, Round>(rowOf(y), mid.data() + lineLen * y, dw, tx);
-    meter.Step(y + 1);
-  }
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&](int y) { meter.Step(y + 1); };
+  const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
+  ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
+    std::vector<double> wide(C == 3 ? size_t(sw) * 4 : 0);
+    std::vector<uint8_t> scratch;
+    for (int y = y0; y < y1; ++y) {
+      if constexpr (C == 3)
+        FilterRowRGB(rowOf(y, scratch), sw, wide.data(), mid.data() + lineLen * y, dw, tx);
+      else
+        FilterRow<C, Round>(rowOf(y, scratch), mid.data() + lineLen * y, dw, tx);
+      marks.Done(y);
+    }
+  }, afterRow);
   // Row-wise vertical pass: each contributing intermediate row is swept once per destination row,
   // adding in the same order a per-pixel evaluation would.
-  std::vector<double> acc(static_cast<size_t>(lineLen));
-  std::vector<uint8_t> line(static_cast<size_t>(lineLen));
-  for (int y = 0; y < dh; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0);
-    double* a = acc.data();
-    for (int64_t k = ty.start[size_t(y)], e = ty.start[size_t(y) + 1]; k < e; ++k) {
-      const uint8_t* r = mid.data() + lineLen * ty.index[size_t(k)];
-      const double w = ty.weight[size_t(k)];
-      for (int64_t x = 0; x < lineLen; ++x) a[x] += w * r[x];
+  if (progress) afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
+  const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
+  ForRowBands(dh, lineLen * taps / kTapWork, [&](int y0, int y1, TRowMarks& marks) {
+    std::vector<double> acc(static_cast<size_t>(lineLen));
+    std::vector<uint8_t> line(static_cast<size_t>(lineLen));
+    std::vector<const uint8_t*> rows;
+    for (int y = y0; y < y1; ++y) {
+      const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
+      rows.resize(size_t(k1 - k0));
+      for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = mid.data() + lineLen * ty.index[size_t(k)];
+      FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line.data(), lineLen, Round);
+      emit(y, line.data());
+      marks.Done(y);
     }
-    for (int64_t x = 0; x < lineLen; ++x) line[size_t(x)] = ToByte<Round>(a[x]);
-    emit(y, line.data());
-    meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh);
-  }
+  }, afterRow);
 }
 
 bool FilteredFilter(TResampleFilter f) { return f >= rfTriangle && f <= rfLinear; }
@@ -251,28 +315,32 @@ void FastPlanes(const uint8_t* src, int sw, int sh, int64_t srcStride, uint8_t* 
   const TFastAxis tx = BuildFastAxis(sw, dw);
   const TFastAxis ty = BuildFastAxis(sh, dh);
   std::vector<uint8_t> work(size_t(lineLen) * size_t(sh));
-  for (int y = 0; y < sh; ++y) FastRow<C>(src + srcStride * y, work.data() + lineLen * y, dw, tx);
-  std::vector<int64_t> sum(static_cast<size_t>(lineLen));
-  for (int y = 0; y < dh; ++y) {
-    uint8_t* o = dst + dstStride * y;
-    if (ty.mode == TFastAxis::kCopy) {
-      std::memcpy(o, work.data() + lineLen * y, size_t(lineLen));
-    } else if (ty.mode == TFastAxis::kEnlarge) {
-      const uint8_t* ra = work.data() + lineLen * ty.a[size_t(y)];
-      const uint8_t* rb = work.data() + lineLen * ty.b[size_t(y)];
-      const int64_t f = ty.frac[size_t(y)];
-      for (int64_t x = 0; x < lineLen; ++x) o[x] = Lerp(ra[x], rb[x], f);
-    } else {
-      std::fill(sum.begin(), sum.end(), 0);
-      const int first = ty.a[size_t(y)], last = ty.b[size_t(y)];
-      for (int r = first; r <= last; ++r) {
-        const uint8_t* row = work.data() + lineLen * r;
-        for (int64_t x = 0; x < lineLen; ++x) sum[size_t(x)] += row[x];
+  ForRowBands(sh, lineLen, [&](int y0, int y1, TRowMarks&) {
+    for (int y = y0; y < y1; ++y) FastRow<C>(src + srcStride * y, work.data() + lineLen * y, dw, tx);
+  });
+  ForRowBands(dh, lineLen, [&](int y0, int y1, TRowMarks&) {
+    std::vector<int64_t> sum(ty.mode == TFastAxis::kReduce ? size_t(lineLen) : 0);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* o = dst + dstStride * y;
+      if (ty.mode == TFastAxis::kCopy) {
+        std::memcpy(o, work.data() + lineLen * y, size_t(lineLen));
+      } else if (ty.mode == TFastAxis::kEnlarge) {
+        const uint8_t* ra = work.data() + lineLen * ty.a[size_t(y)];
+        const uint8_t* rb = work.data() + lineLen * ty.b[size_t(y)];
+        const int64_t f = ty.frac[size_t(y)];
+        for (int64_t x = 0; x < lineLen; ++x) o[x] = Lerp(ra[x], rb[x], f);
+      } else {
+        std::fill(sum.begin(), sum.end(), 0);
+        const int first = ty.a[size_t(y)], last = ty.b[size_t(y)];
+        for (int r = first; r <= last; ++r) {
+          const uint8_t* row = work.data() + lineLen * r;
+          for (int64_t x = 0; x < lineLen; ++x) sum[size_t(x)] += row[x];
+        }
+        const int n = last - first + 1;
+        for (int64_t x = 0; x < lineLen; ++x) o[x] = uint8_t(sum[size_t(x)] / n);
       }
-      const int n = last - first + 1;
-      for (int64_t x = 0; x < lineLen; ++x) o[x] = uint8_t(sum[size_t(x)] / n);
     }
-  }
+  });
 }
 
 }  // namespace
@@ -320,7 +388,8 @@ bool ResampleFiltered(const TDib& src, TDib& dst, int newW, int newH, TResampleF
   TDib out(newW, newH, TPixelFormat::pf24bit);
   const int64_t lineLen = int64_t(newW) * 3;
   FilterPasses<3, false>(
-      src.Width(), src.Height(), newW, newH, filter, progress, [&](int y) { return src.ScanLine(y); },
+      src.Width(), src.Height(), newW, newH, filter, progress,
+      [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); },
       [&](int y, const uint8_t* line) { std::memcpy(out.ScanLine(y), line, size_t(lineLen)); });
   dst = out;
   return true;
@@ -330,10 +399,10 @@ bool ResampleBilevel(const TDib& src, TDib& dst, int newW, int newH, TResampleFi
                      const TResampleProgress& progress) {
   if (!FilteredArgsOk(src, TPixelFormat::pf1bit, newW, newH, filter)) return false;
   TDib out(newW, newH, TPixelFormat::pf24bit);
-  std::vector<uint8_t> expanded(size_t(src.Width()));
   FilterPasses<1, true>(
       src.Width(), src.Height(), newW, newH, filter, progress,
-      [&](int y) {
+      [&](int y, std::vector<uint8_t>& expanded) {
+        expanded.resize(size_t(src.Width()));
         const uint8_t* row = src.ScanLine(y);
         for (int x = 0; x < src.Width(); ++x) expanded[size_t(x)] = BitValue(row, x);
         return static_cast<const uint8_t*>(expanded.data());

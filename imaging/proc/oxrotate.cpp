@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxgeometry.h"
 #include "platform/gfx/SizeGuard.h"
@@ -30,47 +31,53 @@ TDib QuarterTurn(const TDib& src, int turns) {
   TDib out(dw, dh, TPixelFormat::pf24bit);
   std::vector<const uint8_t*> srows(h);
   for (int y = 0; y < h; ++y) srows[y] = src.ScanLine(y);
+  constexpr int kTile = 32;
+  // Bands of whole tile rows, so that a band's tiles are those one thread would walk.
+  const int tileRows = (dh + kTile - 1) / kTile;
   if (turns == 2) {
-    for (int y = 0; y < dh; ++y) {
-      const uint8_t* s = srows[h - 1 - y] + 3 * int64_t(w - 1);
-      uint8_t* d = out.ScanLine(y);
-      for (int x = 0; x < dw; ++x, s -= 3, d += 3) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
+    ForRowBands(dh, dw, [&](int b0, int b1, TRowMarks&) {
+      for (int y = b0; y < b1; ++y) {
+        const uint8_t* s = srows[h - 1 - y] + 3 * int64_t(w - 1);
+        uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < dw; ++x, s -= 3, d += 3) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
       }
-    }
+    });
     return out;
   }
-  constexpr int kTile = 32;
-  for (int y0 = 0; y0 < dh; y0 += kTile) {
-    const int y1 = std::min(y0 + kTile, dh);
-    for (int x0 = 0; x0 < dw; x0 += kTile) {
-      const int x1 = std::min(x0 + kTile, dw);
-      for (int y = y0; y < y1; ++y) {
-        uint8_t* d = out.ScanLine(y) + 3 * int64_t(x0);
-        if (turns == 1) {
-          // destination (x, y) = source (w - 1 - y, x)
-          const int64_t sc = 3 * int64_t(w - 1 - y);
-          for (int x = x0; x < x1; ++x, d += 3) {
-            const uint8_t* s = srows[x] + sc;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-          }
-        } else {
-          // destination (x, y) = source (y, h - 1 - x)
-          const int64_t sc = 3 * int64_t(y);
-          for (int x = x0; x < x1; ++x, d += 3) {
-            const uint8_t* s = srows[h - 1 - x] + sc;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
+  ForRowBands(tileRows, int64_t(dw) * kTile, [&](int t0, int t1, TRowMarks&) {
+    for (int y0 = t0 * kTile; y0 < std::min(t1 * kTile, dh); y0 += kTile) {
+      const int y1 = std::min(y0 + kTile, dh);
+      for (int x0 = 0; x0 < dw; x0 += kTile) {
+        const int x1 = std::min(x0 + kTile, dw);
+        for (int y = y0; y < y1; ++y) {
+          uint8_t* d = out.ScanLine(y) + 3 * int64_t(x0);
+          if (turns == 1) {
+            // destination (x, y) = source (w - 1 - y, x)
+            const int64_t sc = 3 * int64_t(w - 1 - y);
+            for (int x = x0; x < x1; ++x, d += 3) {
+              const uint8_t* s = srows[x] + sc;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
+          } else {
+            // destination (x, y) = source (y, h - 1 - x)
+            const int64_t sc = 3 * int64_t(y);
+            for (int x = x0; x < x1; ++x, d += 3) {
+              const uint8_t* s = srows[h - 1 - x] + sc;
+              d[0] = s[0];
+              d[1] = s[1];
+              d[2] = s[2];
+            }
           }
         }
       }
     }
-  }
+  });
   return out;
 }
 
@@ -122,10 +129,8 @@ void FillRow(uint8_t* row, int64_t width, const uint8_t* bg) {
 
 // One rotation by three shears. Pass 1 shears a row of T horizontally into a row of B1 (W1 wide); pass 2
 // shears the columns of B1 vertically into B2 (W1 x H3); pass 3 shears the rows of B2 horizontally into
-// the result (W3 x H3). Pass 2 only needs B1 rows r and r - 1, so the passes run together on a two-row
-// buffer, walked row by row for locality, and B2 is a ring of rows: B1 row r writes B2 rows r + min F ...
-// r + max F, so every row above r + min F is complete and goes through pass 3 at once. This keeps a
-// 100 MB buffer out of the way.
+// the result (W3 x H3). B1 is kept whole so that its rows can be made in bands; each row of B2 is then
+// gathered from B1 and sheared at once by the band that owns it, so B2 never exists as a whole.
 struct TShear {
   const TDib& t;
   double theta;
@@ -137,14 +142,11 @@ struct TShear {
   int64_t W1 = 0, l = 0, H2 = 0, w = 0, H3 = 0, W3 = 0, row1 = 0;
   std::vector<int64_t> colOffset;
   std::vector<int> colFrac;
-  int64_t minF = 0, maxF = 0, ringRows = 1;
-  std::unique_ptr<uint8_t[]> rows1;
-  std::unique_ptr<TScratch> ring;
+  std::unique_ptr<TScratch> b1;
   TDib out;
   // Progress: the steps of the three passes (H, W1 and H3 of them) spread over the rows of the joint walk.
   double total = 0;
   int64_t k = 0, units = 0, steps = 0, unitsDone = 0;
-  int64_t inited = 0, emitted = 0;
 
   TShear(const TDib& src, double a, bool aa, gfx::TColor background, const TProcProgress& p)
       : t(src), theta(a * std::numbers::pi / 180.0), antialias(aa),
@@ -174,11 +176,7 @@ struct TShear {
       colFrac[x] = int(Round((N - R) * 4096));
       colOffset[x] = R - l;
     }
-    minF = *std::min_element(colOffset.begin(), colOffset.end());
-    maxF = *std::max_element(colOffset.begin(), colOffset.end());
-    ringRows = std::min<int64_t>(maxF - minF + 2, H3);
-    rows1.reset(new uint8_t[size_t(2 * row1)]);
-    ring = std::make_unique<TScratch>(size_t(row1 * ringRows));
+    b1 = std::make_unique<TScratch>(size_t(row1 * H));
     out = TDib(int(W3), int(H3), TPixelFormat::pf24bit);
     units = int64_t(H) + H3, steps = int64_t(H) + W1 + H3;
     return true;
@@ -192,10 +190,7 @@ struct TShear {
     ++unitsDone;
     for (const int64_t upTo = unitsDone * steps / units; k < upTo;) Step();
   }
-  uint8_t* RingRow(int64_t U) { return ring->Data() + (U % ringRows) * row1; }
-  void InitUpTo(int64_t upTo) {
-    for (upTo = std::min(upTo, H3); inited < upTo; ++inited) FillRow(RingRow(inited), W1, bg);
-  }
+  uint8_t* B1Row(int64_t r) { return b1->Data() + r * row1; }
 
   // Pass 1: row r of T sheared horizontally into d, a row of B1.
   void ShearRow(int r, uint8_t* d) {
@@ -215,50 +210,39 @@ struct TShear {
     }
   }
 
-  // Pass 2: the columns of B1 row r (`above` is row r - 1, or null) into the ring rows of B2.
-  void ShearColumns(int r, const uint8_t* s, const uint8_t* above) {
+  // Pass 2: row U of B2 into d. Column x of B2 is column x of B1 moved down by its offset; antialiased,
+  // each pixel is blended with the B1 pixel above it, and the one below the last B1 row with the
+  // background.
+  void ColumnRow(int64_t U, uint8_t* d) {
     // Locals, not members: the pixel stores may alias anything of char type.
     const int64_t* offsets = colOffset.data();
     const int* fracs = colFrac.data();
-    uint8_t* ringData = ring->Data();
-    const int64_t rows = ringRows, stride = row1, lowF = minF, h3 = H3, w1 = W1;
+    const uint8_t* rows = b1->Data();
+    const int64_t stride = row1, h = H, w1 = W1;
     const bool aa = antialias;
-    const uint8_t b0 = bg[0], b1 = bg[1], b2 = bg[2];
-    // Ring slot of row r + F without a division per pixel: F - min F is below the ring's height.
-    const int64_t base = ((r + lowF) % rows + rows) % rows;
+    const uint8_t* back = bg;
     for (int64_t x = 0; x < w1; ++x) {
-      const int64_t F = offsets[x], U = r + F;
-      if (U < 0 || U >= h3) continue;
-      int64_t slot = base + (F - lowF);
-      if (slot >= rows) slot -= rows;
-      const uint8_t* sp = s + 3 * x;
-      uint8_t* dp = ringData + slot * stride + 3 * x;
-      if (aa) {
-        const bool fromAbove = above && U - 1 >= 0;
-        const uint8_t* p = fromAbove ? above + 3 * x : nullptr;
-        const int f = fracs[x];
-        dp[0] = Blend(p ? p[0] : b0, sp[0], f);
-        dp[1] = Blend(p ? p[1] : b1, sp[1], f);
-        dp[2] = Blend(p ? p[2] : b2, sp[2], f);
+      const int64_t r = U - offsets[x];
+      uint8_t* dp = d + 3 * x;
+      const uint8_t *p, *sp;
+      if (r >= 0 && r < h) {
+        sp = rows + r * stride + 3 * x;
+        if (!aa) {
+          dp[0] = sp[0], dp[1] = sp[1], dp[2] = sp[2];
+          continue;
+        }
+        p = r > 0 && U >= 1 ? sp - stride : back;
+      } else if (aa && r == h && fracs[x] > 0) {
+        sp = back;
+        p = U >= 1 ? rows + (h - 1) * stride + 3 * x : back;
       } else {
-        dp[0] = sp[0];
-        dp[1] = sp[1];
-        dp[2] = sp[2];
+        dp[0] = back[0], dp[1] = back[1], dp[2] = back[2];
+        continue;
       }
-    }
-  }
-
-  // Pass 2's antialiased lower edge: the last B1 row blended into the background below it.
-  void LowerEdge() {
-    InitUpTo(H + maxF + 1);
-    const uint8_t* last = rows1.get() + ((H - 1) & 1) * row1;
-    for (int64_t x = 0; x < W1; ++x) {
-      const int64_t F = colOffset[x];
-      const int f = colFrac[x];
-      if (f <= 0 || F + H >= H3 || F + H < 0) continue;
-      const uint8_t* p = F + H - 1 >= 0 ? last + 3 * x : bg;
-      uint8_t* dp = RingRow(F + H) + 3 * x;
-      for (int c = 0; c < 3; ++c) dp[c] = Blend(p[c], bg[c], f);
+      const int f = fracs[x];
+      dp[0] = Blend(p[0], sp[0], f);
+      dp[1] = Blend(p[1], sp[1], f);
+      dp[2] = Blend(p[2], sp[2], f);
     }
   }
 
@@ -287,29 +271,29 @@ struct TShear {
       std::memcpy(d + 3 * (F + xa), s + 3 * xa, size_t(3 * (xb - xa)));
     }
   }
-  void EmitUpTo(int64_t upTo) {
-    for (upTo = std::min(upTo, H3); emitted < upTo; ++emitted) {
-      InitUpTo(emitted + 1);
-      Pass3Row(emitted, RingRow(emitted));
-      UnitDone();
-    }
-  }
 };
 
 bool ShearRotate(const TDib& t, double a, bool antialias, gfx::TColor background, const TProcProgress& progress,
                  TDib& result) {
   TShear sh(t, a, antialias, background, progress);
   if (!sh.Geometry()) return false;
-  for (int r = 0; r < sh.H; ++r) {
-    sh.EmitUpTo(r + sh.minF);
-    sh.InitUpTo(r + sh.maxF + 1);
-    uint8_t* s = sh.rows1.get() + (r & 1) * sh.row1;
-    sh.ShearRow(r, s);
-    sh.ShearColumns(r, s, r > 0 ? sh.rows1.get() + ((r - 1) & 1) * sh.row1 : nullptr);
-    sh.UnitDone();
-  }
-  if (antialias) sh.LowerEdge();
-  sh.EmitUpTo(sh.H3);
+  // Progress counts the rows of pass 1 and then those of passes 2 and 3 together, as units.
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&sh](int) { sh.UnitDone(); };
+  ForRowBands(sh.H, sh.W1, [&](int r0, int r1, TRowMarks& marks) {
+    for (int r = r0; r < r1; ++r) {
+      sh.ShearRow(r, sh.B1Row(r));
+      marks.Done(r);
+    }
+  }, afterRow);
+  ForRowBands(int(sh.H3), 2 * sh.W1, [&](int u0, int u1, TRowMarks& marks) {
+    std::vector<uint8_t> row(size_t(sh.row1));
+    for (int u = u0; u < u1; ++u) {
+      sh.ColumnRow(u, row.data());
+      sh.Pass3Row(u, row.data());
+      marks.Done(u);
+    }
+  }, afterRow);
   result = std::move(sh.out);
   return true;
 }
@@ -326,17 +310,25 @@ bool RotateBilevel(TDib& dib, double angle, gfx::TColor background, const TProcP
   out.SetMonochrome(dib.Monochrome());
   const bool bgBit = background != 0;
   const double cx = W / 2.0 - 0.5, cy = H / 2.0 - 0.5, ox = W2 / 2.0 - 0.5, oy = H2 / 2.0 - 0.5;
-  for (int64_t j = 0; j < H2; ++j) {
-    if (progress) progress(int(Trunc(double(j) * 100 / double(H2))));
-    uint8_t* d = out.ScanLine(int(j));
-    const double dy = double(j) - oy;
-    for (int64_t i = 0; i < W2; ++i) {
-      const double dx = double(i) - ox;
-      const int64_t sx = Trunc(cx + c * dx + s * dy), sy = Trunc(cy - s * dx + c * dy);
-      const bool bit = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? GetBit(dib.ScanLine(int(sy)), sx) : bgBit;
-      SetBit(d, i, bit);
+  // Each report comes before its row; here it follows the row before, which is the same sequence.
+  if (progress && H2 > 0) progress(0);
+  std::function<void(int)> afterRow;
+  if (progress) afterRow = [&](int j) {
+    if (j + 1 < H2) progress(int(Trunc(double(j + 1) * 100 / double(H2))));
+  };
+  ForRowBands(int(H2), W2, [&](int b0, int b1, TRowMarks& marks) {
+    for (int64_t j = b0; j < b1; ++j) {
+      uint8_t* d = out.ScanLine(int(j));
+      const double dy = double(j) - oy;
+      for (int64_t i = 0; i < W2; ++i) {
+        const double dx = double(i) - ox;
+        const int64_t sx = Trunc(cx + c * dx + s * dy), sy = Trunc(cy - s * dx + c * dy);
+        const bool bit = (sx >= 0 && sx < W && sy >= 0 && sy < H) ? GetBit(dib.ScanLine(int(sy)), sx) : bgBit;
+        SetBit(d, i, bit);
+      }
+      marks.Done(int(j));
     }
-  }
+  }, afterRow);
   dib = std::move(out);
   return true;
 }

@@ -18,13 +18,13 @@ bool ApplyFilter(gfx::TDib& dib, const gfx::TRect& region, const TUserFilter& ke
     for (int v = 0; v < 256; ++v) table[i * 256 + v] = int64_t(kernel.Weights[i]) * v;
   const int64_t divisor = kernel.Divisor == 0 ? 1 : kernel.Divisor;
   ApplyOnSelection(dib, region, mask, [&](gfx::TDib& d, const gfx::TRect& r) {
-    const TRowProgress meter(progress, r.Height());
     const int w = d.Width(), h = d.Height();
     std::vector<uint8_t> out(size_t(3) * r.Width() * r.Height());
     std::vector<int> cols(size_t(r.Width()) * 3);
     for (int x = r.Left; x < r.Right; ++x)
       for (int j = 0; j < 3; ++j) cols[size_t(x - r.Left) * 3 + j] = 3 * std::clamp(x - 1 + j, 0, w - 1);
-    for (int y = r.Top; y < r.Bottom; ++y) {
+    // Results go to `out`, so every band reads the rows as they were.
+    ForRegionRows(r, progress, [&](int y) {
       const uint8_t* rows[3] = {d.ScanLine(std::max(y - 1, 0)), d.ScanLine(y), d.ScanLine(std::min(y + 1, h - 1))};
       uint8_t* o = out.data() + size_t(3) * r.Width() * (y - r.Top);
       for (int x = 0; x < r.Width(); ++x) {
@@ -35,8 +35,7 @@ bool ApplyFilter(gfx::TDib& dib, const gfx::TRect& region, const TUserFilter& ke
           o[3 * x + c] = ClampByte(sum / divisor);
         }
       }
-      meter.Row(y - r.Top);
-    }
+    });
     for (int y = r.Top; y < r.Bottom; ++y)
       std::copy_n(out.data() + size_t(3) * r.Width() * (y - r.Top), size_t(3) * r.Width(), d.ScanLine(y) + 3 * int64_t(r.Left));
   });
