@@ -102,7 +102,8 @@ void FilterRow(const uint8_t* in, uint8_t* out, int dw, const TContribTable& t) 
 
 // The inner loops are built twice, for AVX2 and for the baseline, and picked at load time. Neither may
 // fuse a multiply with its add (AVX2 alone brings no FMA): every sum keeps its one-thread rounding.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer's runtime is not up yet when the loader picks, so its builds keep the baseline alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VANTREL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define VANTREL_WIDE_LOOP
