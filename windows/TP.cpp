@@ -184,8 +184,26 @@ void TThumbnailsFrm::SetFolder(const std::string& folder) {
   folder_ = f;
   listed_ = false;
   ShowFolderInTree();
+  ShowPlaceOfFolder();
   // Until the window is first shown the folder is only remembered: program start reads no headers.
   if (shown_) ListFolder();
+}
+
+// The places box names the place the folder lies in: the deepest one that holds it.
+void TThumbnailsFrm::ShowPlaceOfFolder() {
+  int best = -1;
+  size_t bestLength = 0;
+  for (int i = 0; i < DirectoryBox->count(); ++i) {
+    const std::string place = DirectoryBox->itemText(i).toStdString();
+    const bool holds = place == "/" || folder_ == place ||
+                       (folder_.size() > place.size() && folder_.compare(0, place.size(), place) == 0 &&
+                        folder_[place.size()] == '/');
+    if (holds && (best < 0 || place.size() > bestLength)) {
+      best = i;
+      bestLength = place.size();
+    }
+  }
+  if (best >= 0) DirectoryBox->setCurrentIndex(best);
 }
 
 // The tree model lists folders in the background, one level at a time, and each listing moves the rows

@@ -74,6 +74,7 @@ class TThumbnailsFrm : public QMainWindow {
 
  private:
   void ShowFolderInTree();
+  void ShowPlaceOfFolder();
   void ListFolder();
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& key, int checked);
 

@@ -2,7 +2,9 @@
 // and the keys of section [Thumbnails].
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +91,21 @@ TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) 
   EXPECT_EQ(g.EntryCount(), 1);
   Click("ThumbnailsItem");
   EXPECT_TRUE(t.isVisible());
+}
+
+TEST_F(TThumbnailsTest, PlacesBoxNamesThePlaceOfTheFolderShown) {
+  Start();
+  app::TThumbnailsFrm& t = Thumbs();
+  const std::string home = QDir::homePath().toStdString();
+  for (const std::string& folder : {home, home + "/Pictures/2026"}) {
+    t.SetFolder(folder);
+    EXPECT_EQ(t.DirectoryBox->currentText().toStdString(), home) << folder;
+  }
+  t.SetFolder("/");
+  EXPECT_EQ(t.DirectoryBox->currentText(), "/");
+  // A name that only starts like home's lies elsewhere.
+  t.SetFolder(home + "x");
+  EXPECT_NE(t.DirectoryBox->currentText().toStdString(), home);
 }
 
 TEST_F(TThumbnailsTest, OptionsAndFolderLiveInTheirSection) {
