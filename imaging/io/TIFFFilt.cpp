@@ -14,6 +14,7 @@
 #include "imaging/io/oxwriteprep.h"
 #include "imaging/io/oxreadprep.h"
 #include "imaging/model/BitRun.h"
+#include "imaging/model/ChannelOrder.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/model/oxutils.h"
 #include "platform/gfx/SizeGuard.h"
@@ -319,7 +320,9 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
   if (index >= offsets.size()) return nullptr;
   const int64_t rowBytes = ChunkRowBytes(cw);
   const int64_t size = rowBytes * rows;
-  if (compression != cLzw) out.assign(size_t(size), 0);
+  // Raw strips are read over whatever the buffer held: only a short read leaves bytes to clear.
+  if (compression == cNone) out.resize(size_t(size));
+  else if (compression != cLzw) out.assign(size_t(size), 0);
   const int64_t pos = r.Base() + int64_t(offsets[index]);
   const int64_t total = r.StreamSize();
   if (pos >= total) {
@@ -336,7 +339,8 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
   if (compression == cNone) n = std::min(n, size);
   stream.SetPosition(pos);
   if (compression == cNone) {
-    stream.Read(out.data(), n);
+    const int64_t got = std::max<int64_t>(0, stream.Read(out.data(), n));
+    std::memset(out.data() + got, 0, size_t(size - got));
     return out.data();
   }
   comp.resize(size_t(n));
@@ -449,7 +453,7 @@ void TPage::ConvertRow(const uint8_t* src, int64_t n, int64_t x0, int64_t y) {
   switch (kind) {
     case kRGB8:
       if (s == 3 && !m) {
-        for (int64_t i = 0; i < n; ++i, d += 3, src += 3) d[0] = src[2], d[1] = src[1], d[2] = src[0];
+        SwapRedBlue24(src, d, size_t(n));
       } else {
         for (int64_t i = 0; i < n; ++i, d += 3, src += s) {
           d[0] = src[2], d[1] = src[1], d[2] = src[0];
@@ -799,7 +803,7 @@ bool ReadPagePixels(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, TPage
   }
 
   // A fresh buffer: resizing in place would fill every pixel with the brush colour first.
-  dib->Assign(gfx::TDib(pg.width, pg.height, bilevelDib ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit));
+  *dib = gfx::TDib(pg.width, pg.height, bilevelDib ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit);
   progress.StartPicture(pg.height);
   const bool ok = pg.tiled ? pg.ReadTiles() : pg.ReadStrips();
   if (!ok && !pg.dataEnded) {
@@ -1030,7 +1034,7 @@ TTiffPlan PlanTiffOutput(const gfx::TDib& src, TIOParamsVals& p, bool bilevel) {
 }
 
 // One row of the picture in the file's sample layout.
-void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t rowBytes, std::vector<uint8_t>& row) {
+void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t rowBytes, uint8_t* row) {
   const TOutKind kind = plan.kind;
   const int bits = plan.bits;
   const bool ccitt = plan.ccitt, grayPalette = plan.grayPalette;
@@ -1038,19 +1042,19 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
   const std::vector<uint8_t>& indexes = plan.indexes;
   switch (kind) {
     case okBilevel:
-      std::memcpy(row.data(), s, size_t(rowBytes));
+      std::memcpy(row, s, size_t(rowBytes));
       if (ccitt)
-        for (uint8_t& b : row) b = uint8_t(~b);
+        for (int64_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~row[i]);
       break;
     case okRGB:
-      for (int x = 0; x < w; ++x) row[size_t(x) * 3] = s[x * 3 + 2], row[size_t(x) * 3 + 1] = s[x * 3 + 1], row[size_t(x) * 3 + 2] = s[x * 3];
+      SwapRedBlue24(s, row, size_t(w));
       break;
     case okCMYK:
       for (int x = 0; x < w; ++x) {
         const int b = s[x * 3], g = s[x * 3 + 1], r = s[x * 3 + 2];
         int m = std::max({r, g, b});
         if (m == 0) m = 1;
-        uint8_t* d = row.data() + size_t(x) * 4;
+        uint8_t* d = row + size_t(x) * 4;
         d[0] = uint8_t(255 - r * 255 / m), d[1] = uint8_t(255 - g * 255 / m), d[2] = uint8_t(255 - b * 255 / m);
         d[3] = uint8_t(255 - std::max({r, g, b}));
       }
@@ -1065,9 +1069,9 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
       const uint8_t* ix = indexes.data() + size_t(y) * w;
       auto sample = [&](int x) { return grayPalette ? GraySample(palette[ix[x]].r, bits) : ix[x]; };
       if (bits == 8 && !grayPalette) {
-        std::memcpy(row.data(), ix, size_t(w));
+        std::memcpy(row, ix, size_t(w));
       } else {
-        std::fill(row.begin(), row.end(), 0);
+        std::fill(row, row + rowBytes, 0);
         for (int x = 0; x < w; ++x) {
           const int64_t bit = int64_t(x) * bits;
           row[size_t(bit >> 3)] |= uint8_t((sample(x) & ((1 << bits) - 1)) << (8 - bits - (bit & 7)));
@@ -1077,7 +1081,7 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
     }
   }
   if (plan.predictor)
-    for (int64_t i = rowBytes - 1; i >= 3; --i) row[size_t(i)] = uint8_t(row[size_t(i)] - row[size_t(i - 3)]);
+    for (int64_t i = rowBytes - 1; i >= 3; --i) row[i] = uint8_t(row[i] - row[i - 3]);
 }
 
 // The directory after the strip (and the values that do not fit in it), then its offset in the header.
@@ -1171,23 +1175,28 @@ int TIFFWriteStream(TOXStream& target, const gfx::TDib& dib, TProgressRec& progr
   const int64_t stripPos = stream.Position();
 
   const int64_t rowBytes = (int64_t(w) * plan.bits * plan.samples + 7) / 8;
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), packed;
+  // Uncompressed rows are packed a block at a time and written at once; coded rows go one by one.
+  const bool raw = !plan.ccitt && plan.compression != cLzw && plan.compression != cPackBits;
+  const int64_t perBlock = raw ? std::clamp<int64_t>((256 << 10) / std::max<int64_t>(rowBytes, 1), 1, h) : 1;
+  std::vector<uint8_t> block(static_cast<size_t>(rowBytes * perBlock)), packed;
+  uint8_t* const row = block.data();
   std::shared_ptr<void> lzwState;
   std::unique_ptr<TFaxEncoder> fax;
   if (plan.ccitt) fax = std::make_unique<TFaxEncoder>(plan.scheme, w, stream);
   progress.SetRows(h);
   for (int y = 0; y < h && !progress.IsAborted(); ++y) {
     progress.Report(int(double(y) * progress.Per1));
-    PackTiffRow(plan, src.ScanLine(y), y, w, rowBytes, row);
+    const int64_t k = y % perBlock;
+    PackTiffRow(plan, src.ScanLine(y), y, w, rowBytes, row + k * rowBytes);
     if (plan.ccitt) {
-      fax->EncodeRow(row.data());
+      fax->EncodeRow(row);
     } else if (plan.compression == cLzw) {
-      lzw(row.data(), rowBytes, stream, lzwState);
+      lzw(row, rowBytes, stream, lzwState);
     } else if (plan.compression == cPackBits) {
-      PackBitsRow(row.data(), rowBytes, packed);
+      PackBitsRow(row, rowBytes, packed);
       stream.Write(packed.data(), int64_t(packed.size()));
-    } else {
-      stream.Write(row.data(), rowBytes);
+    } else if (k == perBlock - 1 || y == h - 1 || progress.IsAborted()) {
+      stream.Write(row, rowBytes * (k + 1));
     }
     if (out.Failed()) FailOutput(progress, "TIFF: the output took fewer bytes than were written");
   }
