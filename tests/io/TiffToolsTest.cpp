@@ -281,6 +281,30 @@ TEST(TiffTools, WriterFilesReadByLibtiff) {
   }
 }
 
+// Uncompressed rows go out a block at a time: a picture of several blocks (the last one short) comes back
+// whole through libtiff and through our reader.
+TEST(TiffTools, UncompressedRowsAcrossWriteBlocks) {
+  if (!HaveTool("tifftopnm")) GTEST_SKIP() << "libtiff-tools missing";
+  TempDir dir;
+  const Picture src = Pattern(3001, 70, false);
+  const std::string path = dir / "blocks.tif";
+  {
+    TOXFileStream s(path, fmCreate);
+    TProgressRec progress;
+    TIOParamsVals params;
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 3;
+    EXPECT_EQ(TIFFWriteStream(s, ToDib(src), progress, params), 1);
+  }
+  Picture ref;
+  ASSERT_TRUE(Reference(path, dir, ref));
+  EXPECT_EQ(MaxDiff(ref, src), 0);
+  gfx::TDib back;
+  TIOParamsVals rp;
+  ASSERT_TRUE(LoadTiff(path, back, rp));
+  EXPECT_EQ(MaxDiff(FromDib(back), src), 0);
+}
+
 TEST(TiffTools, WriterWithoutLzwEncoderWritesUncompressed) {
   NoLzwCoders none;
   const Picture colour = Pattern(20, 10, false);
