@@ -312,6 +312,7 @@ struct TPage {
     if (d && d != out.data()) out.assign(d, d + ChunkRowBytes(cw) * rows);
     return d != nullptr;
   }
+  int64_t ReadRawStrips(int64_t s, int64_t perPlane, int64_t y);
   bool ReadStrips();
   bool ReadTiles();
 };
@@ -547,12 +548,42 @@ bool TPage::Interleave(const std::vector<uint8_t>* planes, int64_t cw, int64_t r
   return true;
 }
 
+// Uncompressed strips stored one after the other, whole and inside the file, are read together up to about
+// 256 KiB (writers often make a strip of each row); returns how many from strip s on, 0 when fewer than two
+// qualify and the strips go the usual way.
+int64_t TPage::ReadRawStrips(int64_t s, int64_t perPlane, int64_t y) {
+  if (compression != cNone || planar != 1 || size_t(s) >= offsets.size()) return 0;
+  constexpr int64_t kBlock = 256 << 10;
+  const int64_t rowBytes = ChunkRowBytes(width), total = r.StreamSize();
+  const int64_t start = r.Base() + int64_t(offsets[size_t(s)]);
+  int64_t k = 0, rows = 0, bytes = 0;
+  for (; s + k < perPlane && size_t(s + k) < std::min(offsets.size(), counts.size()); ++k) {
+    const int64_t n = std::min(rowsPerStrip, height - (y + rows)), size = n * rowBytes;
+    if (r.Base() + int64_t(offsets[size_t(s + k)]) != start + bytes || int64_t(counts[size_t(s + k)]) != size ||
+        size > total - (start + bytes) || bytes + size > kBlock)
+      break;
+    bytes += size;
+    rows += n;
+  }
+  if (k < 2) return 0;
+  chunk.resize(size_t(bytes));
+  stream.SetPosition(start);
+  if (stream.Read(chunk.data(), bytes) != bytes) return 0;
+  PutRows(chunk.data(), width, rows, 0, y);
+  return k;
+}
+
 bool TPage::ReadStrips() {
   const int64_t rps = rowsPerStrip;
   const int64_t perPlane = (height + rps - 1) / rps;
   std::vector<std::vector<uint8_t>> planes(planar == 2 ? size_t(spp) : 0);
   for (int64_t s = 0, y = 0; s < perPlane; ++s, y += rps) {
     if (progress.IsAborted()) return true;
+    if (const int64_t k = ReadRawStrips(s, perPlane, y)) {
+      s += k - 1;
+      y += (k - 1) * rps;
+      continue;
+    }
     const int64_t rows = std::min(rps, height - y);
     const uint8_t* data = chunk.data();
     if (planar == 2) {
