@@ -216,8 +216,10 @@ void OrientMask(TOXMask& mask, int orientation) {
 }
 
 void InvertBilevelRows(gfx::TDib& dib) {
+  // The size is read once: re-read through the DIB each step, it kept the loop from being vectorised.
   uint8_t* bits = dib.Bits();
-  for (size_t i = 0; i < dib.ByteSize(); ++i) bits[i] = uint8_t(~bits[i]);
+  const size_t n = dib.ByteSize();
+  for (size_t i = 0; i < n; ++i) bits[i] = uint8_t(~bits[i]);
 }
 
 // PackBits into out (size bytes); returns the bytes produced.
