@@ -96,20 +96,22 @@ struct TTree {
     for (const TCode& c : codes) Add(c);
   }
 
-  // The tree unrolled for the next 13 bits: value and code length, length 0 when the walk needs more bits
-  // or finds nothing (the bit-by-bit walk decides then).
-  static constexpr int kLookBits = 13;
+  // The tree unrolled for the next lookBits bits: value and code length, length 0 when the walk needs more
+  // bits or finds nothing (the bit-by-bit walk decides then). Each tree is unrolled only as far as its usual
+  // codes go, so that the three tables together stay in the first-level cache.
+  int lookBits = 0;
   struct Look {
     int16_t value = kNotFound;
     uint8_t length = 0;
   };
   std::vector<Look> look;
-  void BuildLook() {
-    look.assign(size_t(1) << kLookBits, Look{});
+  void BuildLook(int bits) {
+    lookBits = bits;
+    look.assign(size_t(1) << lookBits, Look{});
     for (uint32_t i = 0; i < look.size(); ++i) {
       int n = 0;
-      for (int len = 1; len <= kLookBits; ++len) {
-        n = nodes[size_t(n)].child[(i >> (kLookBits - len)) & 1];
+      for (int len = 1; len <= lookBits; ++len) {
+        n = nodes[size_t(n)].child[(i >> (lookBits - len)) & 1];
         if (!n) break;
         if (nodes[size_t(n)].value != kNotFound) {
           look[i] = {int16_t(nodes[size_t(n)].value), uint8_t(len)};
@@ -128,9 +130,11 @@ struct TTrees {
     black.AddAll(kBlackCodes);
     black.AddAll(kExtendedCodes);
     mode.AddAll(kModeCodes);
-    white.BuildLook();
-    black.BuildLook();
-    mode.BuildLook();
+    // Mode codes have at most 7 bits besides the end of line; run codes 12, but for black make-up codes of
+    // runs of 1088 and more, which take the bit-by-bit walk.
+    white.BuildLook(12);
+    black.BuildLook(12);
+    mode.BuildLook(7);
   }
 };
 
@@ -236,9 +240,9 @@ struct TFaxDecoder::Bits {
     if (pos + 24 <= total) {
       const uint8_t* p = data + (pos >> 3);
       const uint32_t window = ((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]) << (pos & 7);
-      const uint32_t index = (window >> (24 - TTree::kLookBits)) & ((1u << TTree::kLookBits) - 1);
+      const uint32_t index = (window >> (24 - tree.lookBits)) & ((1u << tree.lookBits) - 1);
       // Eleven leading zeros belong to an end-of-line code (with fill): the slow walk handles them.
-      if (index >> (TTree::kLookBits - 11)) {
+      if ((window & 0xFFFFFFu) >> (24 - 11)) {
         const TTree::Look& l = tree.look[index];
         if (l.length) {
           pos += l.length;

@@ -7,6 +7,7 @@
 
 #include "imaging/io/oxfailure.h"
 #include "imaging/io/oxwriteprep.h"
+#include "imaging/model/ChannelOrder.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/proc/oxquantize.h"
 #include "platform/gfx/Gray.h"
@@ -176,46 +177,59 @@ void ReadTextRaster(TOXReader& src, const THeader& h, const std::vector<uint8_t>
   if (ended) progress.EndOfData();
 }
 
-// The rows of a binary map (P4 to P6), of one or two bytes a sample.
-void ReadBinaryRaster(TOXReader& src, TOXStream& stream, const THeader& h, const std::vector<uint8_t>& scale,
-                      int64_t binaryRow, gfx::TDib& dib, TProgressRec& progress) {
-  const int w = h.width, ht = h.height;
-  const bool colour = h.magic == 6;
-  const int bytesPerSample = h.max > 255 ? 2 : 1;
-  // Whole rows go straight from the stream into the row buffer.
-  src.Sync();
-  TOXReader rd(stream);
-  std::vector<uint8_t> buf(h.magic == 4 ? 0 : size_t(binaryRow));
-  for (int y = 0; y < ht && !progress.IsAborted(); ++y) {
-    uint8_t* row = dib.ScanLine(y);
-    if (h.magic == 4) {
-      if (!rd.ReadInto(row, binaryRow)) break;
-      progress.Step();
-      continue;
-    }
-    if (!rd.ReadInto(buf.data(), binaryRow)) break;
-    const uint8_t* in = buf.data();
-    uint8_t* p = row;
-    if (bytesPerSample == 2) {
-      if (colour) {
-        for (int x = 0; x < w; ++x, p += 3, in += 6) {
-          p[2] = scale[size_t(in[0] << 8 | in[1])];
-          p[1] = scale[size_t(in[2] << 8 | in[3])];
-          p[0] = scale[size_t(in[4] << 8 | in[5])];
-        }
-      } else {
-        for (int x = 0; x < w; ++x, p += 3, in += 2) p[0] = p[1] = p[2] = scale[size_t(in[0] << 8 | in[1])];
-      }
-    } else if (colour) {
-      if (h.max == 255) {
-        for (int x = 0; x < w; ++x, p += 3, in += 3) { p[0] = in[2]; p[1] = in[1]; p[2] = in[0]; }
-      } else {
-        for (int x = 0; x < w; ++x, p += 3, in += 3) { p[0] = scale[in[2]]; p[1] = scale[in[1]]; p[2] = scale[in[0]]; }
+// Rows go through the stream in blocks of about this many bytes: one system call per block, not per row.
+constexpr int64_t kBlockBytes = 256 << 10;
+
+int RowsPerBlock(int64_t rowBytes, int rows) {
+  return int(std::clamp<int64_t>(kBlockBytes / std::max<int64_t>(rowBytes, 1), 1, std::max(rows, 1)));
+}
+
+// One row of a binary map in the DIB's layout.
+void ConvertBinaryRow(const THeader& h, const std::vector<uint8_t>& scale, const uint8_t* in, uint8_t* p,
+                      int64_t binaryRow) {
+  const int w = h.width;
+  if (h.magic == 4) {
+    std::memcpy(p, in, size_t(binaryRow));
+  } else if (h.max > 255) {
+    if (h.magic == 6) {
+      for (int x = 0; x < w; ++x, p += 3, in += 6) {
+        p[2] = scale[size_t(in[0] << 8 | in[1])];
+        p[1] = scale[size_t(in[2] << 8 | in[3])];
+        p[0] = scale[size_t(in[4] << 8 | in[5])];
       }
     } else {
-      for (int x = 0; x < w; ++x, p += 3) p[0] = p[1] = p[2] = scale[in[x]];
+      for (int x = 0; x < w; ++x, p += 3, in += 2) p[0] = p[1] = p[2] = scale[size_t(in[0] << 8 | in[1])];
     }
-    progress.Step();
+  } else if (h.magic == 6) {
+    if (h.max == 255) {
+      SwapRedBlue24(in, p, size_t(w));
+    } else {
+      for (int x = 0; x < w; ++x, p += 3, in += 3) { p[0] = scale[in[2]]; p[1] = scale[in[1]]; p[2] = scale[in[0]]; }
+    }
+  } else {
+    for (int x = 0; x < w; ++x, p += 3) p[0] = p[1] = p[2] = scale[in[x]];
+  }
+}
+
+// The rows of a binary map (P4 to P6), of one or two bytes a sample. A row the data ends inside is left as
+// it was, like the rows after it.
+void ReadBinaryRaster(TOXReader& src, TOXStream& stream, const THeader& h, const std::vector<uint8_t>& scale,
+                      int64_t binaryRow, gfx::TDib& dib, TProgressRec& progress) {
+  const int ht = h.height;
+  src.Sync();
+  TOXReader rd(stream);
+  const int perBlock = RowsPerBlock(binaryRow, ht);
+  std::vector<uint8_t> block(size_t(binaryRow * perBlock));
+  for (int y = 0; y < ht && !progress.IsAborted();) {
+    const int n = std::min(perBlock, ht - y);
+    const int64_t got = rd.ReadUpTo(block.data(), binaryRow * n);
+    const int whole = int(got / binaryRow);
+    const uint8_t* in = block.data();
+    for (int k = 0; k < whole && !progress.IsAborted(); ++k, ++y, in += binaryRow) {
+      ConvertBinaryRow(h, scale, in, dib.ScanLine(y), binaryRow);
+      progress.Step();
+    }
+    if (whole < n) break;
   }
   if (rd.Failed()) progress.EndOfData();
   if (h.magic == 4) InvertBilevel(dib);
@@ -290,7 +304,22 @@ void PXMWriteStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
     return false;
   };
   progress.SetRows(h);
-  std::vector<uint8_t> row;
+  // Rows are packed a block at a time and the block written at once; a save stops at the block whose write
+  // fails or during which it was cancelled.
+  std::vector<uint8_t> block;
+  auto putRows = [&](size_t rowBytes, auto&& pack) {
+    const int perBlock = RowsPerBlock(int64_t(rowBytes), h);
+    block.resize(rowBytes * size_t(perBlock));
+    for (int y = 0; y < h;) {
+      const int n = std::min(perBlock, h - y);
+      for (int k = 0; k < n; ++k) {
+        pack(y + k, block.data() + rowBytes * size_t(k), rowBytes);
+        progress.Step();
+      }
+      if (!put(block.data(), rowBytes * size_t(n))) return;
+      y += n;
+    }
+  };
   const bool oneSample = params.SamplesPerPixel == 1;
   const gfx::TDib& single = dib.PixelFormat() == gfx::TPixelFormat::pf1bit || (params.BitsPerSample == 1 && oneSample)
                                 ? PrepareSource1(dib, holder)
@@ -300,14 +329,10 @@ void PXMWriteStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
     const gfx::TDib& src = single;
     const std::string head = "P4 " + comments + size + "\n";
     if (!put(head.data(), head.size())) return;
-    const size_t n = (size_t(w) + 7) / 8;
-    row.resize(n);
-    for (int y = 0; y < h; ++y) {
+    putRows((size_t(w) + 7) / 8, [&](int y, uint8_t* out, size_t n) {
       const uint8_t* in = src.ScanLine(y);
-      for (size_t i = 0; i < n; ++i) row[i] = uint8_t(~in[i]);
-      if (!put(row.data(), n)) return;
-      progress.Step();
-    }
+      for (size_t i = 0; i < n; ++i) out[i] = uint8_t(~in[i]);
+    });
     return;
   }
   const gfx::TDib& src = PrepareSource24(single, holder24);
@@ -315,18 +340,14 @@ void PXMWriteStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
   const bool gray = (oneSample || single.PixelFormat() == gfx::TPixelFormat::pf1bit) && AllGray(src);
   const std::string head = (gray ? "P5 " : "P6 ") + comments + size + " 255\n";
   if (!put(head.data(), head.size())) return;
-  row.resize(size_t(w) * (gray ? 1 : 3));
-  for (int y = 0; y < h; ++y) {
+  putRows(size_t(w) * (gray ? 1 : 3), [&](int y, uint8_t* out, size_t) {
     const uint8_t* in = src.ScanLine(y);
-    uint8_t* out = row.data();
     if (gray) {
       for (int x = 0; x < w; ++x, in += 3) *out++ = uint8_t(gfx::GrayOfBgr(in));
     } else {
-      for (int x = 0; x < w; ++x, in += 3, out += 3) { out[0] = in[2]; out[1] = in[1]; out[2] = in[0]; }
+      SwapRedBlue24(in, out, size_t(w));
     }
-    if (!put(row.data(), row.size())) return;
-    progress.Step();
-  }
+  });
 }
 
 }  // namespace ox

@@ -14,6 +14,7 @@
 #include "imaging/io/oxwriteprep.h"
 #include "imaging/io/oxreadprep.h"
 #include "imaging/model/BitRun.h"
+#include "imaging/model/ChannelOrder.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/model/oxutils.h"
 #include "platform/gfx/SizeGuard.h"
@@ -215,8 +216,10 @@ void OrientMask(TOXMask& mask, int orientation) {
 }
 
 void InvertBilevelRows(gfx::TDib& dib) {
+  // The size is read once: re-read through the DIB each step, it kept the loop from being vectorised.
   uint8_t* bits = dib.Bits();
-  for (size_t i = 0; i < dib.ByteSize(); ++i) bits[i] = uint8_t(~bits[i]);
+  const size_t n = dib.ByteSize();
+  for (size_t i = 0; i < n; ++i) bits[i] = uint8_t(~bits[i]);
 }
 
 // PackBits into out (size bytes); returns the bytes produced.
@@ -311,6 +314,7 @@ struct TPage {
     if (d && d != out.data()) out.assign(d, d + ChunkRowBytes(cw) * rows);
     return d != nullptr;
   }
+  int64_t ReadRawStrips(int64_t s, int64_t perPlane, int64_t y);
   bool ReadStrips();
   bool ReadTiles();
 };
@@ -319,7 +323,9 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
   if (index >= offsets.size()) return nullptr;
   const int64_t rowBytes = ChunkRowBytes(cw);
   const int64_t size = rowBytes * rows;
-  if (compression != cLzw) out.assign(size_t(size), 0);
+  // Raw strips are read over whatever the buffer held: only a short read leaves bytes to clear.
+  if (compression == cNone) out.resize(size_t(size));
+  else if (compression != cLzw) out.assign(size_t(size), 0);
   const int64_t pos = r.Base() + int64_t(offsets[index]);
   const int64_t total = r.StreamSize();
   if (pos >= total) {
@@ -336,7 +342,8 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
   if (compression == cNone) n = std::min(n, size);
   stream.SetPosition(pos);
   if (compression == cNone) {
-    stream.Read(out.data(), n);
+    const int64_t got = std::max<int64_t>(0, stream.Read(out.data(), n));
+    std::memset(out.data() + got, 0, size_t(size - got));
     return out.data();
   }
   comp.resize(size_t(n));
@@ -449,7 +456,7 @@ void TPage::ConvertRow(const uint8_t* src, int64_t n, int64_t x0, int64_t y) {
   switch (kind) {
     case kRGB8:
       if (s == 3 && !m) {
-        for (int64_t i = 0; i < n; ++i, d += 3, src += 3) d[0] = src[2], d[1] = src[1], d[2] = src[0];
+        SwapRedBlue24(src, d, size_t(n));
       } else {
         for (int64_t i = 0; i < n; ++i, d += 3, src += s) {
           d[0] = src[2], d[1] = src[1], d[2] = src[0];
@@ -543,12 +550,42 @@ bool TPage::Interleave(const std::vector<uint8_t>* planes, int64_t cw, int64_t r
   return true;
 }
 
+// Uncompressed strips stored one after the other, whole and inside the file, are read together up to about
+// 256 KiB (writers often make a strip of each row); returns how many from strip s on, 0 when fewer than two
+// qualify and the strips go the usual way.
+int64_t TPage::ReadRawStrips(int64_t s, int64_t perPlane, int64_t y) {
+  if (compression != cNone || planar != 1 || size_t(s) >= offsets.size()) return 0;
+  constexpr int64_t kBlock = 256 << 10;
+  const int64_t rowBytes = ChunkRowBytes(width), total = r.StreamSize();
+  const int64_t start = r.Base() + int64_t(offsets[size_t(s)]);
+  int64_t k = 0, rows = 0, bytes = 0;
+  for (; s + k < perPlane && size_t(s + k) < std::min(offsets.size(), counts.size()); ++k) {
+    const int64_t n = std::min(rowsPerStrip, height - (y + rows)), size = n * rowBytes;
+    if (r.Base() + int64_t(offsets[size_t(s + k)]) != start + bytes || int64_t(counts[size_t(s + k)]) != size ||
+        size > total - (start + bytes) || bytes + size > kBlock)
+      break;
+    bytes += size;
+    rows += n;
+  }
+  if (k < 2) return 0;
+  chunk.resize(size_t(bytes));
+  stream.SetPosition(start);
+  if (stream.Read(chunk.data(), bytes) != bytes) return 0;
+  PutRows(chunk.data(), width, rows, 0, y);
+  return k;
+}
+
 bool TPage::ReadStrips() {
   const int64_t rps = rowsPerStrip;
   const int64_t perPlane = (height + rps - 1) / rps;
   std::vector<std::vector<uint8_t>> planes(planar == 2 ? size_t(spp) : 0);
   for (int64_t s = 0, y = 0; s < perPlane; ++s, y += rps) {
     if (progress.IsAborted()) return true;
+    if (const int64_t k = ReadRawStrips(s, perPlane, y)) {
+      s += k - 1;
+      y += (k - 1) * rps;
+      continue;
+    }
     const int64_t rows = std::min(rps, height - y);
     const uint8_t* data = chunk.data();
     if (planar == 2) {
@@ -799,7 +836,7 @@ bool ReadPagePixels(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, TPage
   }
 
   // A fresh buffer: resizing in place would fill every pixel with the brush colour first.
-  dib->Assign(gfx::TDib(pg.width, pg.height, bilevelDib ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit));
+  *dib = gfx::TDib(pg.width, pg.height, bilevelDib ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit);
   progress.StartPicture(pg.height);
   const bool ok = pg.tiled ? pg.ReadTiles() : pg.ReadStrips();
   if (!ok && !pg.dataEnded) {
@@ -1030,7 +1067,7 @@ TTiffPlan PlanTiffOutput(const gfx::TDib& src, TIOParamsVals& p, bool bilevel) {
 }
 
 // One row of the picture in the file's sample layout.
-void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t rowBytes, std::vector<uint8_t>& row) {
+void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t rowBytes, uint8_t* row) {
   const TOutKind kind = plan.kind;
   const int bits = plan.bits;
   const bool ccitt = plan.ccitt, grayPalette = plan.grayPalette;
@@ -1038,19 +1075,19 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
   const std::vector<uint8_t>& indexes = plan.indexes;
   switch (kind) {
     case okBilevel:
-      std::memcpy(row.data(), s, size_t(rowBytes));
+      std::memcpy(row, s, size_t(rowBytes));
       if (ccitt)
-        for (uint8_t& b : row) b = uint8_t(~b);
+        for (int64_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~row[i]);
       break;
     case okRGB:
-      for (int x = 0; x < w; ++x) row[size_t(x) * 3] = s[x * 3 + 2], row[size_t(x) * 3 + 1] = s[x * 3 + 1], row[size_t(x) * 3 + 2] = s[x * 3];
+      SwapRedBlue24(s, row, size_t(w));
       break;
     case okCMYK:
       for (int x = 0; x < w; ++x) {
         const int b = s[x * 3], g = s[x * 3 + 1], r = s[x * 3 + 2];
         int m = std::max({r, g, b});
         if (m == 0) m = 1;
-        uint8_t* d = row.data() + size_t(x) * 4;
+        uint8_t* d = row + size_t(x) * 4;
         d[0] = uint8_t(255 - r * 255 / m), d[1] = uint8_t(255 - g * 255 / m), d[2] = uint8_t(255 - b * 255 / m);
         d[3] = uint8_t(255 - std::max({r, g, b}));
       }
@@ -1065,9 +1102,9 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
       const uint8_t* ix = indexes.data() + size_t(y) * w;
       auto sample = [&](int x) { return grayPalette ? GraySample(palette[ix[x]].r, bits) : ix[x]; };
       if (bits == 8 && !grayPalette) {
-        std::memcpy(row.data(), ix, size_t(w));
+        std::memcpy(row, ix, size_t(w));
       } else {
-        std::fill(row.begin(), row.end(), 0);
+        std::fill(row, row + rowBytes, 0);
         for (int x = 0; x < w; ++x) {
           const int64_t bit = int64_t(x) * bits;
           row[size_t(bit >> 3)] |= uint8_t((sample(x) & ((1 << bits) - 1)) << (8 - bits - (bit & 7)));
@@ -1077,7 +1114,7 @@ void PackTiffRow(const TTiffPlan& plan, const uint8_t* s, int y, int w, int64_t 
     }
   }
   if (plan.predictor)
-    for (int64_t i = rowBytes - 1; i >= 3; --i) row[size_t(i)] = uint8_t(row[size_t(i)] - row[size_t(i - 3)]);
+    for (int64_t i = rowBytes - 1; i >= 3; --i) row[i] = uint8_t(row[i] - row[i - 3]);
 }
 
 // The directory after the strip (and the values that do not fit in it), then its offset in the header.
@@ -1171,23 +1208,28 @@ int TIFFWriteStream(TOXStream& target, const gfx::TDib& dib, TProgressRec& progr
   const int64_t stripPos = stream.Position();
 
   const int64_t rowBytes = (int64_t(w) * plan.bits * plan.samples + 7) / 8;
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), packed;
+  // Uncompressed rows are packed a block at a time and written at once; coded rows go one by one.
+  const bool raw = !plan.ccitt && plan.compression != cLzw && plan.compression != cPackBits;
+  const int64_t perBlock = raw ? std::clamp<int64_t>((256 << 10) / std::max<int64_t>(rowBytes, 1), 1, h) : 1;
+  std::vector<uint8_t> block(static_cast<size_t>(rowBytes * perBlock)), packed;
+  uint8_t* const row = block.data();
   std::shared_ptr<void> lzwState;
   std::unique_ptr<TFaxEncoder> fax;
   if (plan.ccitt) fax = std::make_unique<TFaxEncoder>(plan.scheme, w, stream);
   progress.SetRows(h);
   for (int y = 0; y < h && !progress.IsAborted(); ++y) {
     progress.Report(int(double(y) * progress.Per1));
-    PackTiffRow(plan, src.ScanLine(y), y, w, rowBytes, row);
+    const int64_t k = y % perBlock;
+    PackTiffRow(plan, src.ScanLine(y), y, w, rowBytes, row + k * rowBytes);
     if (plan.ccitt) {
-      fax->EncodeRow(row.data());
+      fax->EncodeRow(row);
     } else if (plan.compression == cLzw) {
-      lzw(row.data(), rowBytes, stream, lzwState);
+      lzw(row, rowBytes, stream, lzwState);
     } else if (plan.compression == cPackBits) {
-      PackBitsRow(row.data(), rowBytes, packed);
+      PackBitsRow(row, rowBytes, packed);
       stream.Write(packed.data(), int64_t(packed.size()));
-    } else {
-      stream.Write(row.data(), rowBytes);
+    } else if (k == perBlock - 1 || y == h - 1 || progress.IsAborted()) {
+      stream.Write(row, rowBytes * (k + 1));
     }
     if (out.Failed()) FailOutput(progress, "TIFF: the output took fewer bytes than were written");
   }

@@ -8,6 +8,7 @@ namespace ox {
 TSafeFileWriter::TSafeFileWriter(const std::string& target) : file_(target) {
   if (!file_.Ok()) throw EOrvexError("Cannot create file " + target + ": " + file_.Error());
   stream_ = std::make_unique<TOXFileStream>(file_.TempPath(), fmOpenReadWrite);
+  stream_->SetEarlyWriteback(file_.Replacing());
 }
 
 TSafeFileWriter::~TSafeFileWriter() { Discard(); }

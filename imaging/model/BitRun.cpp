@@ -1,12 +1,15 @@
-// CopyBitRun: copying a run of bits between 1-bit rows, one destination byte per step.
+// CopyBitRun: copying a run of bits between 1-bit rows; whole bytes at once where both runs share a bit phase.
 #include "imaging/model/BitRun.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ox {
 
-void CopyBitRun(uint8_t* dst, int64_t dstBit, const uint8_t* src, int64_t srcBit, int64_t n) {
-  if (!dst || !src || n <= 0 || dstBit < 0 || srcBit < 0) return;
+namespace {
+
+// One destination byte per step.
+void CopyBitsByByte(uint8_t* dst, int64_t dstBit, const uint8_t* src, int64_t srcBit, int64_t n) {
   while (n > 0) {
     const int64_t di = dstBit >> 3;
     const int dOff = int(dstBit & 7);
@@ -24,6 +27,22 @@ void CopyBitRun(uint8_t* dst, int64_t dstBit, const uint8_t* src, int64_t srcBit
     srcBit += cnt;
     n -= cnt;
   }
+}
+
+}  // namespace
+
+void CopyBitRun(uint8_t* dst, int64_t dstBit, const uint8_t* src, int64_t srcBit, int64_t n) {
+  if (!dst || !src || n <= 0 || dstBit < 0 || srcBit < 0) return;
+  if (((dstBit ^ srcBit) & 7) == 0) {
+    // Same bit phase (a decoded row put at a byte boundary): the partial ends by bits, the middle by memcpy.
+    const int64_t lead = std::min<int64_t>((8 - (dstBit & 7)) & 7, n);
+    CopyBitsByByte(dst, dstBit, src, srcBit, lead);
+    dstBit += lead, srcBit += lead, n -= lead;
+    const int64_t bytes = n >> 3;
+    if (bytes > 0) std::memcpy(dst + (dstBit >> 3), src + (srcBit >> 3), size_t(bytes));
+    dstBit += bytes * 8, srcBit += bytes * 8, n -= bytes * 8;
+  }
+  CopyBitsByByte(dst, dstBit, src, srcBit, n);
 }
 
 }  // namespace ox

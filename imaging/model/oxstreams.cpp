@@ -111,7 +111,7 @@ int64_t TOXFileStream::Write(const void* buffer, int64_t n) {
   // Start the disk writes of what is written so far while the encoder goes on, so that the final fsync of a
   // save waits for the tail only.
   unflushed_ += done;
-  if (unflushed_ >= kWritebackChunk) {
+  if (earlyWriteback_ && unflushed_ >= kWritebackChunk) {
     ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     unflushed_ = 0;
   }

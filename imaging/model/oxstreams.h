@@ -69,11 +69,15 @@ class TOXFileStream : public TOXStream {
   void SetSize(int64_t size) override;
 
   const std::string& FileName() const { return fileName_; }
+  // Starts the disk writes every few MiB while writing goes on, for a file that will be synced when complete
+  // (its sync then waits only for the tail). Off by default: without a sync it only adds disk work.
+  void SetEarlyWriteback(bool on) { earlyWriteback_ = on; }
 
  private:
   std::string fileName_;
   int fd_ = -1;
   int64_t unflushed_ = 0;
+  bool earlyWriteback_ = false;
 };
 
 // Stores nothing: measures how many bytes an encoder would write.

@@ -100,8 +100,8 @@ bool TAtomicFile::Write(const void* data, size_t size) {
     written_ += uint64_t(n);
   }
   // Start the disk writes while the rest is still being encoded, so that Commit's fsync waits only for the
-  // tail instead of the whole file.
-  if (written_ - flushed_ >= kWritebackChunk) {
+  // tail instead of the whole file; a new file is not synced, so nothing is gained by starting them early.
+  if (replacing_ && written_ - flushed_ >= kWritebackChunk) {
     ::sync_file_range(fd_, off_t(flushed_), off_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
   }

@@ -34,6 +34,8 @@ class TAtomicFile {
   // Syncs, closes and renames over Target; false (temporary file removed, target untouched) on failure.
   bool Commit();
   void Discard();
+  // Whether the target existed when the temporary file was made: only then does Commit sync.
+  bool Replacing() const { return replacing_; }
   // strerror text of the first failure, empty while all went well.
   const std::string& Error() const { return error_; }
 

@@ -57,22 +57,46 @@ TDib& TDib::operator=(const TDib& other) {
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeFrom = size_t(4) << 20;
+size_t MappedSize(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace
 
+// Under AddressSanitizer every block comes from the instrumented heap, so that overruns of large pictures show.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLarge = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapLarge = false;
+#else
+constexpr bool kMapLarge = true;
+#endif
+#else
+constexpr bool kMapLarge = true;
+#endif
+
 uint8_t* TPixelAllocator::allocate(size_t n) {
-  if (n < kHugeFrom) return static_cast<uint8_t*>(::operator new(n));
-  const size_t size = (n + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, size);
-  if (!p) throw std::bad_alloc();
+  if (n < kHugeFrom || !kMapLarge) {
+    void* p = std::calloc(n ? n : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return static_cast<uint8_t*>(p);
+  }
+  // An anonymous mapping is zero by definition; one huge page more is mapped to find the boundary in it.
+  const size_t size = MappedSize(n);
+  void* m = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  auto* base = static_cast<uint8_t*>(m);
+  const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
+  if (lead) ::munmap(base, lead);
+  ::munmap(base + lead + size, kHugePage - lead);
+  uint8_t* p = base + lead;
 #ifdef MADV_HUGEPAGE
   madvise(p, size, MADV_HUGEPAGE);
 #endif
-  return static_cast<uint8_t*>(p);
+  return p;
 }
 
 void TPixelAllocator::deallocate(uint8_t* p, size_t n) noexcept {
-  if (n < kHugeFrom) ::operator delete(p);
-  else std::free(p);
+  if (n < kHugeFrom || !kMapLarge) std::free(p);
+  else ::munmap(p, MappedSize(n));
 }
 
 TDib::TDib(TDib&& other) noexcept { *this = std::move(other); }
@@ -158,7 +182,15 @@ void TDib::Reallocate(int w, int h, TPixelFormat f, bool keep, TColor fill) {
   height_ = h;
   format_ = f;
   rowLength_ = RowBytes(w, StorageBits(f));
-  bits_.assign(size_t(rowLength_ * h), 0);
+  const size_t size = size_t(rowLength_ * h);
+  if (bits_.capacity() >= size) {
+    bits_.assign(size, 0);
+  } else {
+    // Fresh storage is zero already (see TPixelAllocator).
+    decltype(bits_) fresh;
+    fresh.resize(size);
+    bits_.swap(fresh);
+  }
   if (!keep) return;
   int cw = std::min(w, old.width_), ch = std::min(h, old.height_);
   int64_t bytes = (int64_t(cw) * StorageBits(f) + 7) / 8;

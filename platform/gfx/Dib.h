@@ -10,8 +10,11 @@ namespace gfx {
 
 class TCanvas;
 
-// Pixel storage: blocks of 4 MiB and more sit on 2 MiB boundaries and are offered to the kernel for huge
-// pages, so that a fresh large picture does not pay one page fault per 4 KiB on first touch.
+// Pixel storage: blocks of 4 MiB and more are mapped on 2 MiB boundaries and offered to the kernel for huge
+// pages, so that a fresh large picture does not pay one page fault per 4 KiB on first touch. Every block
+// comes zeroed (a large one as the kernel's fresh pages), so a byte value-initialised in it is left as it is:
+// a fresh picture is not filled a second time before its first writer touches it. A vector of this
+// allocator must therefore grow from empty, never back over bytes it shrank away from.
 struct TPixelAllocator {
   using value_type = uint8_t;
   template <class U>
@@ -20,6 +23,8 @@ struct TPixelAllocator {
   };
   uint8_t* allocate(size_t n);
   void deallocate(uint8_t* p, size_t n) noexcept;
+  void construct(uint8_t*) noexcept {}
+  void construct(uint8_t* p, uint8_t v) noexcept { *p = v; }
   bool operator==(const TPixelAllocator&) const { return true; }
 };
 

@@ -1,6 +1,9 @@
 // TDib contract: row layout, resizing with the brush colour, format conversion, Assign.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Dib.h"
 #include "platform/gfx/SizeGuard.h"
@@ -95,5 +98,24 @@ TEST(Dib, ResizeFillsNewAreaInEveryFormat) {
         EXPECT_EQ(d.GetPixelColor(x, y), want) << BitsOf(f) << " at " << x << "," << y;
       }
     EXPECT_NE(d.GetPixelColor(6, 2), 0u) << BitsOf(f);
+  }
+}
+
+// New pixels are zero however their storage was found: a fresh block (large ones are mapped, not filled) or
+// a block freed by an earlier picture.
+TEST(Dib, NewPicturesStartZero) {
+  for (int w : {16, 1500}) {  // 1500 x 1000 at 24 bits is past the size mapped on its own
+    SCOPED_TRACE(w);
+    auto allZero = [](TDib& d) { return std::all_of(d.Bits(), d.Bits() + d.ByteSize(), [](uint8_t b) { return b == 0; }); };
+    {
+      TDib used(w, 1000, TPixelFormat::pf24bit);
+      EXPECT_TRUE(allZero(used));
+      std::memset(used.Bits(), 0xAB, used.ByteSize());
+    }
+    TDib again(w, 1000, TPixelFormat::pf24bit);
+    EXPECT_TRUE(allZero(again));
+    std::memset(again.Bits(), 0xCD, again.ByteSize());
+    again = TDib(w, 500, TPixelFormat::pf24bit);
+    EXPECT_TRUE(allZero(again));
   }
 }

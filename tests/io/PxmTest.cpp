@@ -1,6 +1,7 @@
 // Portable anymap: tokens, the six raster forms, malformed headers, the writer, netpbm round trips, corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -170,6 +171,57 @@ TEST(PxmWrite, HeadersAndRows) {
   const auto pbm2 = Write(bw2, 1, 1);
   EXPECT_EQ(std::string(pbm2.begin(), pbm2.begin() + 2), "P4");
   EXPECT_EQ(pbm2.back() & 0xC0, 0x80);
+}
+
+// Pictures taller than one block of rows (a row is 8997 bytes, padded to 9000 in the DIB), and a file cut
+// inside a row of the second block: the rows before it are read, that row and the rest stay as they were.
+TEST(PxmRoundTrip, RowsAcrossBlocksAndCutFiles) {
+  const int w = 2999, h = 70;
+  TDib c(w, h, TPixelFormat::pf24bit), g(w, h, TPixelFormat::pf24bit), bw(w, h, TPixelFormat::pf1bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      c.SetPixelColor(x, y, gfx::RGBColor(uint8_t(x * 7 + y), uint8_t(x ^ y), uint8_t(x * 3 + 5 * y)));
+      const uint8_t v = uint8_t(x + 11 * y);
+      g.SetPixelColor(x, y, gfx::RGBColor(v, v, v));
+      bw.SetPixelColor(x, y, (x * y + x) % 3 ? gfx::RGBColor(255, 255, 255) : 0);
+    }
+  struct Case {
+    const char* magic;
+    const TDib& dib;
+    int spp;
+  };
+  for (const Case& k : {Case{"P6", c, 3}, Case{"P5", g, 1}, Case{"P4", bw, 1}}) {
+    SCOPED_TRACE(k.magic);
+    const std::vector<uint8_t> file = Write(k.dib, k.dib.PixelFormat() == TPixelFormat::pf1bit ? 1 : 8, k.spp);
+    ASSERT_EQ(std::string(file.begin(), file.begin() + 2), k.magic);
+    auto r = Read(file);
+    ASSERT_FALSE(r->aborted);
+    ASSERT_EQ(r->dib.ByteSize(), k.dib.ByteSize());
+    const size_t rowBytes = k.dib.PixelFormat() == TPixelFormat::pf1bit ? (w + 7) / 8 : size_t(w) * 3;
+    for (int y = 0; y < h; ++y)
+      EXPECT_EQ(std::memcmp(r->dib.ScanLine(y), k.dib.ScanLine(y), rowBytes), 0) << "row " << y;
+
+    const size_t fileRow = k.magic[1] == '6' ? size_t(w) * 3 : k.magic[1] == '5' ? size_t(w) : (w + 7) / 8;
+    const size_t head = file.size() - fileRow * h;
+    const int cutRow = 40;
+    std::vector<uint8_t> cut(file.begin(), file.begin() + long(head + fileRow * cutRow + fileRow / 2));
+    auto part = std::make_unique<TRead>();
+    TOXMemoryStream s(cut);
+    TProgressRec pr;
+    PXMReadStream(s, &part->dib, part->params, false, pr);
+    EXPECT_TRUE(pr.PartialPicture());
+    EXPECT_EQ(pr.RowsDelivered, cutRow);
+    for (int y = 0; y < h; ++y) {
+      if (y < cutRow) {
+        EXPECT_EQ(std::memcmp(part->dib.ScanLine(y), k.dib.ScanLine(y), rowBytes), 0) << "row " << y;
+      } else {
+        // Unread bilevel rows are inverted with the rest, so they read as all set.
+        const uint8_t unread = k.magic[1] == '4' ? 0xFF : 0;
+        const uint8_t* row = part->dib.ScanLine(y);
+        EXPECT_TRUE(std::all_of(row, row + rowBytes, [&](uint8_t b) { return b == unread; })) << "row " << y;
+      }
+    }
+  }
 }
 
 TEST(PxmRoundTrip, NetpbmReadsOursAndWeReadItsPlainForms) {

@@ -1,6 +1,8 @@
 // TIFF pages generated with Debian's tools (tiffcp, pnmtotiff) read back, and our writer's files read by libtiff.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "TiffTestUtil.h"
 #include "imaging/io/TIFFDir.h"
 #include "imaging/io/TIFFFilt.h"
@@ -279,6 +281,84 @@ TEST(TiffTools, WriterFilesReadByLibtiff) {
       EXPECT_EQ(r->Int(FindTag(entries, 262), 0), 3u);
     }
   }
+}
+
+namespace {
+
+// An uncompressed RGB file with one strip per row, the directory and the strip tables before the rows.
+std::vector<uint8_t> RowStripTiff(const Picture& p) {
+  std::vector<uint8_t> b;
+  auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const uint32_t h = uint32_t(p.h), rowBytes = uint32_t(p.w) * 3;
+  const uint32_t bps = 8 + 2 + 9 * 12 + 4, offsets = bps + 6, counts = offsets + 4 * h, data = counts + 4 * h;
+  b = {'I', 'I', 42, 0};
+  u32(8);
+  u16(9);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) { u16(tag), u16(type), u32(count), u32(value); };
+  entry(256, 4, 1, uint32_t(p.w));
+  entry(257, 4, 1, h);
+  entry(258, 3, 3, bps);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 2);
+  entry(273, 4, h, offsets);
+  entry(277, 3, 1, 3);
+  entry(278, 4, 1, 1);
+  entry(279, 4, h, counts);
+  u32(0);
+  u16(8), u16(8), u16(8);
+  for (uint32_t y = 0; y < h; ++y) u32(data + y * rowBytes);
+  for (uint32_t y = 0; y < h; ++y) u32(rowBytes);
+  b.insert(b.end(), p.rgb.begin(), p.rgb.end());
+  return b;
+}
+
+}  // namespace
+
+// Uncompressed rows go out a block at a time, and strips of one row each come in a block of strips at a time:
+// a picture of several blocks (the last one short) comes back whole through libtiff and through our reader,
+// and a copy cut inside a row of the second block gives the rows before that row.
+TEST(TiffTools, UncompressedRowsAcrossBlocks) {
+  if (!HaveTool("tifftopnm")) GTEST_SKIP() << "libtiff-tools missing";
+  TempDir dir;
+  const int w = 3001, h = 70, cutRow = 40;
+  const Picture src = Pattern(w, h, false);
+  const std::string path = dir / "blocks.tif", rowStrips = dir / "rows.tif";
+  {
+    TOXFileStream s(path, fmCreate);
+    TProgressRec progress;
+    TIOParamsVals params;
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 3;
+    EXPECT_EQ(TIFFWriteStream(s, ToDib(src), progress, params), 1);
+  }
+  Picture ref;
+  ASSERT_TRUE(Reference(path, dir, ref));
+  EXPECT_EQ(MaxDiff(ref, src), 0);
+  WriteFile(rowStrips, RowStripTiff(src));
+  for (const std::string& file : {path, rowStrips}) {
+    SCOPED_TRACE(file);
+    gfx::TDib back;
+    TIOParamsVals rp;
+    ASSERT_TRUE(LoadTiff(file, back, rp));
+    EXPECT_EQ(MaxDiff(FromDib(back), src), 0);
+  }
+
+  // A file whose directory comes first, cut inside row 40: the rows before it are delivered.
+  std::vector<uint8_t> bytes = RowStripTiff(src);
+  const size_t dataStart = bytes.size() - size_t(w) * 3 * h;
+  bytes.resize(dataStart + size_t(w) * 3 * cutRow + 100);
+  TOXMemoryStream cut(bytes);
+  gfx::TDib part;
+  TIOParamsVals cp;
+  TProgressRec progress;
+  int pages = 0;
+  TIFFReadStream(&part, cut, pages, true, nullptr, false, progress, &cp);
+  EXPECT_TRUE(progress.PartialPicture());
+  EXPECT_EQ(progress.RowsDelivered, cutRow);
+  const Picture got = FromDib(part);
+  for (int y = 0; y < cutRow; ++y)
+    EXPECT_EQ(std::memcmp(got.At(0, y), src.At(0, y), size_t(w) * 3), 0) << "row " << y;
 }
 
 TEST(TiffTools, WriterWithoutLzwEncoderWritesUncompressed) {

@@ -341,7 +341,9 @@ TEST(BitRun, MatchesBitByBitReference) {
     int64_t dst, src, n;
   };
   const Case cases[] = {{0, 0, 8},  {3, 5, 1},  {7, 0, 2},   {1, 6, 13},  {5, 5, 20},
-                        {0, 7, 40}, {6, 2, 0},  {2, 3, 57},  {8, 1, 16},  {4, 0, 4}};
+                        {0, 7, 40}, {6, 2, 0},  {2, 3, 57},  {8, 1, 16},  {4, 0, 4},
+                        // same bit phase: partial ends around whole bytes, or a run shorter than the lead
+                        {3, 11, 61}, {16, 0, 72}, {0, 16, 64}, {13, 5, 3},  {7, 15, 1},  {2, 10, 14}};
   auto get = [](const uint8_t* p, int64_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; };
   for (const Case& c : cases) {
     // The source holds exactly the bytes of the run, so a read past it shows under the sanitizer.

@@ -4,13 +4,12 @@
 #include <memory>
 #include <string>
 
-class QGuiApplication;
-
 namespace vc {
 
-// The metafile player draws text through Qt: a (display-less) GUI application is made for metafile input.
+// The metafile player draws text through Qt: its build makes a (display-less) GUI application for metafile
+// input; the plain build hands such input to that program (vantrel-convert-metafile, beside it) instead.
 struct TLibrarySetup {
-  std::unique_ptr<QGuiApplication> app;
+  std::shared_ptr<void> app;  // the application, held without naming Qt here
   TLibrarySetup();
   ~TLibrarySetup();
 };
