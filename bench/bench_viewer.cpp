@@ -138,14 +138,16 @@ void BM_OpenPeakMemory(benchmark::State& state) {
   platform::TRecordingSystem sys;
   gfx::TDib back(kW, kH, gfx::TPixelFormat::pf24bit);
   const long idle = MaxRssKiB();
-  long peak = idle;
+  long opened = idle, peak = idle;
   for (auto _ : state) {
     THolder h;
     Open(h);
+    opened = MaxRssKiB();
     ox::RenderFullInto(back, Input(h, FitZoom(h.Picture), -1, -1, 0, sys));
     peak = MaxRssKiB();
   }
   const double above = double(peak - idle) * 1024.0, picture = double(kPicW) * kPicH * 3;
+  state.counters["load_MB"] = double(opened - idle) * 1024.0 / 1e6;
   state.counters["above_idle_MB"] = above / 1e6;
   state.counters["picture_MB"] = picture / 1e6;
   state.counters["ratio"] = above / picture;

@@ -391,7 +391,7 @@ bool ResampleFiltered(const TDib& src, TDib& dst, int newW, int newH, TResampleF
       src.Width(), src.Height(), newW, newH, filter, progress,
       [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); },
       [&](int y, const uint8_t* line) { std::memcpy(out.ScanLine(y), line, size_t(lineLen)); });
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -408,7 +408,7 @@ bool ResampleBilevel(const TDib& src, TDib& dst, int newW, int newH, TResampleFi
         return static_cast<const uint8_t*>(expanded.data());
       },
       [&](int y, const uint8_t* line) { WriteGray(out, y, line); });
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -427,7 +427,7 @@ bool FastLinear24(const TDib& src, TDib& dst, int newW, int newH) {
   TDib out(newW, newH, TPixelFormat::pf24bit);
   FastPlanes<3>(src.ScanLine(0), src.Width(), src.Height(), src.RowStride(), out.ScanLine(0), newW, newH,
                 out.RowStride());
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -446,7 +446,7 @@ bool FastLinearBilevel(const TDib& src, TDib& dst, int newW, int newH) {
   FastPlanes<1>(plane.data(), sw, sh, sw, gray.data(), newW, newH, newW);
   TDib out(newW, newH, TPixelFormat::pf24bit);
   for (int y = 0; y < newH; ++y) WriteGray(out, y, gray.data() + int64_t(y) * newW);
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
