@@ -178,44 +178,110 @@ void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, 
 // Rows of one pass worth a band: about a pixel of work each.
 constexpr int64_t kTapWork = 4;
 
+// Destination rows of one block when the passes run block by block.
+constexpr int kBlockRows = 64;
+
+// One horizontal row into mid, and one vertical row from the intermediate rows `rowAt` gives.
+template <int C, bool Round, class RowOf>
+struct TPassRows {
+  int sw, dw;
+  const TContribTable& tx;
+  const TContribTable& ty;
+  RowOf& rowOf;
+
+  void Horizontal(int y, uint8_t* out, std::vector<double>& wide, std::vector<uint8_t>& scratch) const {
+    if constexpr (C == 3)
+      FilterRowRGB(rowOf(y, scratch), sw, wide.data(), out, dw, tx);
+    else
+      FilterRow<C, Round>(rowOf(y, scratch), out, dw, tx);
+  }
+  template <class RowAt>
+  void Vertical(int y, RowAt rowAt, std::vector<const uint8_t*>& rows, std::vector<double>& acc,
+                uint8_t* line) const {
+    const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
+    rows.resize(size_t(k1 - k0));
+    for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = rowAt(ty.index[size_t(k)]);
+    FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line, int64_t(dw) * C, Round);
+  }
+};
+
+// Both passes over blocks of destination rows: a block's horizontal pass makes only the source rows its
+// vertical pass reads, keeping those the block before made. The intermediate picture then never exists
+// whole (at a reduction it is as large as the output times the reduction); every row is computed as
+// the whole-picture passes compute it.
+template <int C, bool Round, class RowOf, class Emit>
+void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit) {
+  const int64_t lineLen = int64_t(pass.dw) * C;
+  const TContribTable& ty = pass.ty;
+  std::vector<uint8_t> mid, next;
+  int first = 0, last = -1;  // the source rows mid holds
+  for (int d0 = 0; d0 < dh; d0 += kBlockRows) {
+    const int d1 = std::min(dh, d0 + kBlockRows);
+    const auto [lo, hi] = std::minmax_element(ty.index.begin() + ty.start[size_t(d0)],
+                                              ty.index.begin() + ty.start[size_t(d1)]);
+    const int nFirst = *lo, nLast = *hi;
+    next.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
+    ForRowBands(nLast - nFirst + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
+      std::vector<double> wide(C == 3 ? size_t(pass.sw) * 4 : 0);
+      std::vector<uint8_t> scratch;
+      for (int r = nFirst + b0; r < nFirst + b1; ++r) {
+        uint8_t* out = next.data() + lineLen * (r - nFirst);
+        if (r >= first && r <= last) std::memcpy(out, mid.data() + lineLen * (r - first), size_t(lineLen));
+        else pass.Horizontal(r, out, wide, scratch);
+      }
+    });
+    mid.swap(next);
+    first = nFirst, last = nLast;
+    ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
+      std::vector<double> acc(static_cast<size_t>(lineLen));
+      std::vector<uint8_t> line(static_cast<size_t>(lineLen));
+      std::vector<const uint8_t*> rows;
+      for (int y = d0 + b0; y < d0 + b1; ++y) {
+        pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, rows, acc, line.data());
+        emit(y, line.data());
+      }
+    });
+  }
+}
+
 // Both passes on C-channel rows: `rowOf(y, scratch)` returns source row y (as C bytes per pixel), using
 // the band's own scratch bytes if it needs any; `emit(y, bytes)` stores destination row y from dw * C
-// bytes. Each pass runs in row bands; progress goes through the rows of both passes in order.
+// bytes. Each pass runs in row bands; progress goes through the rows of both passes in order. Without
+// progress to report, the passes run block by block, which gives the same bytes with less memory.
 template <int C, bool Round, class RowOf, class Emit>
 void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const TResampleProgress& progress,
                   RowOf rowOf, Emit emit) {
   const TContribTable tx = BuildContribs(sw, dw, filter);
   const TContribTable ty = BuildContribs(sh, dh, filter);
   const int64_t lineLen = int64_t(dw) * C;
+  const TPassRows<C, Round, RowOf> pass{sw, dw, tx, ty, rowOf};
+  const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
+  const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
+  const int64_t vertWork = lineLen * taps / kTapWork;
+  if (!progress) {
+    FilterBlocks<C, Round>(pass, dh, rowWork, vertWork, emit);
+    return;
+  }
   std::vector<uint8_t> mid(size_t(lineLen) * size_t(sh));
   TProgressMeter meter(progress, int64_t(sh) + dw);
-  std::function<void(int)> afterRow;
-  if (progress) afterRow = [&](int y) { meter.Step(y + 1); };
-  const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
+  std::function<void(int)> afterRow = [&](int y) { meter.Step(y + 1); };
   ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
     std::vector<double> wide(C == 3 ? size_t(sw) * 4 : 0);
     std::vector<uint8_t> scratch;
     for (int y = y0; y < y1; ++y) {
-      if constexpr (C == 3)
-        FilterRowRGB(rowOf(y, scratch), sw, wide.data(), mid.data() + lineLen * y, dw, tx);
-      else
-        FilterRow<C, Round>(rowOf(y, scratch), mid.data() + lineLen * y, dw, tx);
+      pass.Horizontal(y, mid.data() + lineLen * y, wide, scratch);
       marks.Done(y);
     }
   }, afterRow);
   // Row-wise vertical pass: each contributing intermediate row is swept once per destination row,
   // adding in the same order a per-pixel evaluation would.
-  if (progress) afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
-  const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
-  ForRowBands(dh, lineLen * taps / kTapWork, [&](int y0, int y1, TRowMarks& marks) {
+  afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
+  ForRowBands(dh, vertWork, [&](int y0, int y1, TRowMarks& marks) {
     std::vector<double> acc(static_cast<size_t>(lineLen));
     std::vector<uint8_t> line(static_cast<size_t>(lineLen));
     std::vector<const uint8_t*> rows;
     for (int y = y0; y < y1; ++y) {
-      const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
-      rows.resize(size_t(k1 - k0));
-      for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = mid.data() + lineLen * ty.index[size_t(k)];
-      FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line.data(), lineLen, Round);
+      pass.Vertical(y, [&](int r) { return mid.data() + lineLen * r; }, rows, acc, line.data());
       emit(y, line.data());
       marks.Done(y);
     }

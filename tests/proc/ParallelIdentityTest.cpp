@@ -70,6 +70,16 @@ std::vector<TOperation> Operations() {
                      return ok;
                    }});
   }
+  // Without progress the passes run block by block.
+  for (bool up : {false, true})
+    ops.push_back({up ? "BlocksUp" : "BlocksDown", rgb, [up](TDib& d, const TProcProgress&) {
+                     TDib out;
+                     const int w = up ? d.Width() * 2 + 1 : std::max(1, d.Width() / 3);
+                     const int h = up ? d.Height() * 3 + 1 : std::max(1, d.Height() * 2 / 7);
+                     const bool ok = Resample(d, out, w, h, rfLanczos3);
+                     d = out;
+                     return ok;
+                   }});
   ops.push_back({"FastLinearAlpha", rgb, [](TDib& d, const TProcProgress&) {
                    TDib out(d.Width() * 2 + 1, d.Height() / 2 + 1, TPixelFormat::pf24bit);
                    // The first channel bytes as one plane of width 3w.
