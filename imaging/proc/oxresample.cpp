@@ -158,6 +158,55 @@ void FilterRowRGB(const uint8_t* in, int sw, double* wide, uint8_t* out, int dw,
   }
 }
 
+// FilterRowRGB on two rows at once: both rows share each tap's index and weight loads, and their sums
+// add in the order one row's would. wide holds 8 * sw doubles.
+VANTREL_WIDE_LOOP
+void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wide, uint8_t* out0, uint8_t* out1,
+                      int dw, const TContribTable& t) {
+  double* wide1 = wide + int64_t(sw) * 4;
+  for (int x = 0; x < sw; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      wide[4 * x + c] = in0[3 * x + c];
+      wide1[4 * x + c] = in1[3 * x + c];
+    }
+    wide[4 * x + 3] = wide1[4 * x + 3] = 0;
+  }
+  const int32_t* idx = t.index.data();
+  const double* wt = t.weight.data();
+  const int64_t* start = t.start.data();
+  auto tap = [&](TQuad& a, TQuad& b, int64_t k) {
+    const int64_t at = int64_t(idx[k]) * 4;
+    const double w = wt[k];
+    a += w * *reinterpret_cast<const TQuad*>(wide + at);
+    b += w * *reinterpret_cast<const TQuad*>(wide1 + at);
+  };
+  auto store = [&](const TQuad& a, const TQuad& b, int i) {
+    for (int c = 0; c < 3; ++c) {
+      out0[int64_t(i) * 3 + c] = ToByte<false>(a[c]);
+      out1[int64_t(i) * 3 + c] = ToByte<false>(b[c]);
+    }
+  };
+  int i = 0;
+  for (; i + 2 <= dw; i += 2) {
+    const int64_t s0 = start[i], s1 = start[i + 1], e = start[i + 2];
+    const int64_t m = std::min(s1 - s0, e - s1);
+    TQuad a0 = {}, a1 = {}, b0 = {}, b1 = {};
+    for (int64_t k = 0; k < m; ++k) {
+      tap(a0, b0, s0 + k);
+      tap(a1, b1, s1 + k);
+    }
+    for (int64_t k = s0 + m; k < s1; ++k) tap(a0, b0, k);
+    for (int64_t k = s1 + m; k < e; ++k) tap(a1, b1, k);
+    store(a0, b0, i);
+    store(a1, b1, i + 1);
+  }
+  for (; i < dw; ++i) {
+    TQuad a = {}, b = {};
+    for (int64_t k = start[i], e = start[i + 1]; k < e; ++k) tap(a, b, k);
+    store(a, b, i);
+  }
+}
+
 // Vertical pass of one destination row: each contributing intermediate row is swept once, adding in the
 // same order a per-pixel evaluation would.
 VANTREL_WIDE_LOOP
@@ -189,11 +238,17 @@ struct TPassRows {
   const TContribTable& ty;
   RowOf& rowOf;
 
-  void Horizontal(int y, uint8_t* out, std::vector<double>& wide, std::vector<uint8_t>& scratch) const {
-    if constexpr (C == 3)
-      FilterRowRGB(rowOf(y, scratch), sw, wide.data(), out, dw, tx);
-    else
-      FilterRow<C, Round>(rowOf(y, scratch), out, dw, tx);
+  // Rows y and y + 1 (when two) into out and out + lineLen; wide holds 8 * sw doubles for 24-bit rows.
+  void Horizontal(int y, int count, uint8_t* out, std::vector<double>& wide, std::vector<uint8_t> (&scratch)[2]) const {
+    if constexpr (C == 3) {
+      if (count == 2)
+        FilterTwoRowsRGB(rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), sw, wide.data(), out, out + int64_t(dw) * 3,
+                         dw, tx);
+      else
+        FilterRowRGB(rowOf(y, scratch[0]), sw, wide.data(), out, dw, tx);
+    } else {
+      for (int k = 0; k < count; ++k) FilterRow<C, Round>(rowOf(y + k, scratch[0]), out + int64_t(dw) * C * k, dw, tx);
+    }
   }
   template <class RowAt>
   void Vertical(int y, RowAt rowAt, std::vector<const uint8_t*>& rows, std::vector<double>& acc,
@@ -222,12 +277,17 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
     const int nFirst = *lo, nLast = *hi;
     next.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
     ForRowBands(nLast - nFirst + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
-      std::vector<double> wide(C == 3 ? size_t(pass.sw) * 4 : 0);
-      std::vector<uint8_t> scratch;
-      for (int r = nFirst + b0; r < nFirst + b1; ++r) {
+      std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
+      std::vector<uint8_t> scratch[2];
+      for (int r = nFirst + b0, n = 1; r < nFirst + b1; r += n) {
         uint8_t* out = next.data() + lineLen * (r - nFirst);
-        if (r >= first && r <= last) std::memcpy(out, mid.data() + lineLen * (r - first), size_t(lineLen));
-        else pass.Horizontal(r, out, wide, scratch);
+        n = 1;
+        if (r >= first && r <= last) {
+          std::memcpy(out, mid.data() + lineLen * (r - first), size_t(lineLen));
+        } else {
+          n = r + 1 < nFirst + b1 ? 2 : 1;
+          pass.Horizontal(r, n, out, wide, scratch);
+        }
       }
     });
     mid.swap(next);
@@ -266,11 +326,12 @@ void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   TProgressMeter meter(progress, int64_t(sh) + dw);
   std::function<void(int)> afterRow = [&](int y) { meter.Step(y + 1); };
   ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
-    std::vector<double> wide(C == 3 ? size_t(sw) * 4 : 0);
-    std::vector<uint8_t> scratch;
-    for (int y = y0; y < y1; ++y) {
-      pass.Horizontal(y, mid.data() + lineLen * y, wide, scratch);
-      marks.Done(y);
+    std::vector<double> wide(C == 3 ? size_t(sw) * 8 : 0);
+    std::vector<uint8_t> scratch[2];
+    for (int y = y0; y < y1; y += 2) {
+      const int n = std::min(2, y1 - y);
+      pass.Horizontal(y, n, mid.data() + lineLen * y, wide, scratch);
+      for (int k = 0; k < n; ++k) marks.Done(y + k);
     }
   }, afterRow);
   // Row-wise vertical pass: each contributing intermediate row is swept once per destination row,
