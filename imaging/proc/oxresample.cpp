@@ -228,7 +228,7 @@ void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, 
 constexpr int64_t kTapWork = 4;
 
 // Destination rows of one block when the passes run block by block.
-constexpr int kBlockRows = 64;
+constexpr int kBlockRows = 32;
 
 // One horizontal row into mid, and one vertical row from the intermediate rows `rowAt` gives.
 template <int C, bool Round, class RowOf>
@@ -268,29 +268,25 @@ template <int C, bool Round, class RowOf, class Emit>
 void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit) {
   const int64_t lineLen = int64_t(pass.dw) * C;
   const TContribTable& ty = pass.ty;
-  std::vector<uint8_t> mid, next;
+  std::vector<uint8_t> mid;
   int first = 0, last = -1;  // the source rows mid holds
   for (int d0 = 0; d0 < dh; d0 += kBlockRows) {
     const int d1 = std::min(dh, d0 + kBlockRows);
     const auto [lo, hi] = std::minmax_element(ty.index.begin() + ty.start[size_t(d0)],
                                               ty.index.begin() + ty.start[size_t(d1)]);
     const int nFirst = *lo, nLast = *hi;
-    next.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
-    ForRowBands(nLast - nFirst + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
+    // The rows both blocks read move to the front; the rest are made.
+    const int kept = nFirst >= first && nFirst <= last ? std::min(last, nLast) - nFirst + 1 : 0;
+    if (kept > 0 && nFirst > first)
+      std::memmove(mid.data(), mid.data() + lineLen * (nFirst - first), size_t(lineLen) * size_t(kept));
+    mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
+    const int make0 = nFirst + kept;
+    ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
       std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
       std::vector<uint8_t> scratch[2];
-      for (int r = nFirst + b0, n = 1; r < nFirst + b1; r += n) {
-        uint8_t* out = next.data() + lineLen * (r - nFirst);
-        n = 1;
-        if (r >= first && r <= last) {
-          std::memcpy(out, mid.data() + lineLen * (r - first), size_t(lineLen));
-        } else {
-          n = r + 1 < nFirst + b1 ? 2 : 1;
-          pass.Horizontal(r, n, out, wide, scratch);
-        }
-      }
+      for (int r = make0 + b0; r < make0 + b1; r += 2)
+        pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
     });
-    mid.swap(next);
     first = nFirst, last = nLast;
     ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
       std::vector<double> acc(static_cast<size_t>(lineLen));
