@@ -115,8 +115,13 @@ void BandLimitedLaplacian(TEdgeGrid& g) {
   std::vector<uint8_t>& bli = g.bli;
   bli.assign(g.cells, 0);
   ForRowBands(int(std::max<int64_t>(rHi - lo0, 0)), nc, [&](int b0, int b1, TRowMarks&) {
-    for (int64_t r = lo0 + b0; r < lo0 + b1; ++r)
-      for (int64_t c = lo0; c < cHi; ++c) bli[r * nc + c] = (sm[r * nc + c] - raw[r * nc + c]) > 0 ? 1 : 0;
+    // Locals: the byte stores could alias captured bounds and make every pass reload them.
+    const int64_t n = nc, first = lo0, end = cHi;
+    const float* s = sm.data();
+    const float* x = raw.data();
+    uint8_t* d = bli.data();
+    for (int64_t r = first + b0; r < first + b1; ++r)
+      for (int64_t c = first; c < end; ++c) d[r * n + c] = (s[r * n + c] - x[r * n + c]) > 0 ? 1 : 0;
   });
 }
 
@@ -264,10 +269,12 @@ gfx::TDib EdgeOutput(const TEdgeGrid& g) {
   const std::vector<uint8_t>& mark = g.bli;
   gfx::TDib out(W, H, gfx::TPixelFormat::pf1bit);
   ForRowBands(H, W, [&](int y0, int y1, TRowMarks&) {
+    const int w = W, h = H;
+    const int64_t n = nc;
     for (int y = y0; y < y1; ++y) {
       uint8_t* d = out.ScanLine(y);
-      const uint8_t* m = mark.data() + (int64_t(y) + kBorder) * nc + kBorder;
-      for (int x = 0; x < W; ++x) SetBit(d, x, !(m[x] == 1 && x != 0 && y != H - 1));
+      const uint8_t* m = mark.data() + (int64_t(y) + kBorder) * n + kBorder;
+      for (int x = 0; x < w; ++x) SetBit(d, x, !(m[x] == 1 && x != 0 && y != h - 1));
     }
   });
   return out;

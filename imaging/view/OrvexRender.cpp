@@ -231,43 +231,47 @@ void RenderFastInto(TDib& dib, uint8_t* const* rows, const TRect& rectIn, const 
   // A band's first row is always made, never copied from the band above, which may not be done yet: the
   // copy holds the same bytes as the row made again would.
   ForRowBands(y1 - y0 + 1, ncols, [&](int b0, int b1, TRowMarks&) {
+    // Locals, not the captured references: every byte stored could alias those and reload them.
+    const int* const col = srcCol.data();
+    const int n = ncols;
+    const TPixelFormat f = fmt;
     int prevSrc = -1;
     for (int i = y0 + b0; i < y0 + b1; ++i) {
       const int sy = int(std::min<int64_t>(stepY * (i - g.OffsetY) / 16384 + g.SrcY, img.Height() - 1));
       uint8_t* d = rows[i] + int64_t(x0) * 3;
       if (sy == prevSrc && reuseRows) {
-        std::memcpy(d, rows[i - 1] + int64_t(x0) * 3, size_t(ncols) * 3);
+        std::memcpy(d, rows[i - 1] + int64_t(x0) * 3, size_t(n) * 3);
         continue;
       }
       prevSrc = sy;
       const uint8_t* s = img.ScanLine(sy);
       const uint8_t* a = blend ? in.Alpha->Row(sy) : nullptr;
       if (block) {
-        std::memcpy(d, s + int64_t(srcCol[0]) * 3, size_t(ncols) * 3);
+        std::memcpy(d, s + int64_t(col[0]) * 3, size_t(n) * 3);
       } else if (oneBit && !a) {
-        for (int k = 0; k < ncols; ++k, d += 3) d[0] = d[1] = d[2] = Bit1(s, srcCol[size_t(k)]) ? 255 : 0;
+        for (int k = 0; k < n; ++k, d += 3) d[0] = d[1] = d[2] = Bit1(s, col[k]) ? 255 : 0;
       } else if (oneBit) {
-        for (int k = 0; k < ncols; ++k, d += 3) {
-          const int sx = srcCol[size_t(k)], al = a[sx];
+        for (int k = 0; k < n; ++k, d += 3) {
+          const int sx = col[k], al = a[sx];
           int v = d[2];
           v = Bit1(s, sx) ? v + (((255 - v) * al) >> 8) : v - ((al * v + 255) >> 8);
           d[0] = d[1] = d[2] = uint8_t(v);
         }
-      } else if (fmt == TPixelFormat::pf24bit && a) {
-        for (int k = 0; k < ncols; ++k, d += 3) {
-          const int sx = srcCol[size_t(k)], al = a[sx];
+      } else if (f == TPixelFormat::pf24bit && a) {
+        for (int k = 0; k < n; ++k, d += 3) {
+          const int sx = col[k], al = a[sx];
           const uint8_t* p = s + int64_t(sx) * 3;
           for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((p[ch] - d[ch]) * al, 8));
         }
-      } else if (fmt == TPixelFormat::pf24bit) {
-        for (int k = 0; k < ncols; ++k, d += 3) {
-          const uint8_t* p = s + int64_t(srcCol[size_t(k)]) * 3;
+      } else if (f == TPixelFormat::pf24bit) {
+        for (int k = 0; k < n; ++k, d += 3) {
+          const uint8_t* p = s + int64_t(col[k]) * 3;
           d[0] = p[0], d[1] = p[1], d[2] = p[2];
         }
       } else {
         // Formats the view does not keep itself (a caller changed the image): slow but correct.
-        for (int k = 0; k < ncols; ++k, d += 3) {
-          const TColor c = img.GetPixelColor(srcCol[size_t(k)], sy);
+        for (int k = 0; k < n; ++k, d += 3) {
+          const TColor c = img.GetPixelColor(col[k], sy);
           d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
         }
       }
@@ -288,24 +292,29 @@ void StretchNearest(TDib& target, const TRect& dest, const TDib& img, const TRec
   const TColor c0 = fmt == TPixelFormat::pf1bit ? Colour1(img, 0) : 0, c1 = fmt == TPixelFormat::pf1bit ? Colour1(img, 1) : 0;
   // As in RenderFastInto, a band makes its first row itself.
   ForRowBands(cy1 - cy0, int64_t(cols.size()), [&](int b0, int b1, TRowMarks&) {
+    // Locals, not the captured references: every byte stored could alias those and reload them.
+    const int* const col = cols.data();
+    const size_t ncols = cols.size();
+    const TPixelFormat f = fmt;
     int prevSrc = -1;
     for (int y = cy0 + b0; y < cy0 + b1; ++y) {
       const int sy = int(std::clamp<int64_t>(source.Top + (y - dest.Top) * sh / dh, 0, img.Height() - 1));
       uint8_t* d = target.ScanLine(y) + int64_t(cx0) * 3;
       if (sy == prevSrc) {
-        std::memcpy(d, target.ScanLine(y - 1) + int64_t(cx0) * 3, cols.size() * 3);
+        std::memcpy(d, target.ScanLine(y - 1) + int64_t(cx0) * 3, ncols * 3);
         continue;
       }
       prevSrc = sy;
       const uint8_t* s = img.ScanLine(sy);
-      for (size_t k = 0; k < cols.size(); ++k, d += 3) {
-        TColor c;
-        if (fmt == TPixelFormat::pf24bit) {
-          const uint8_t* p = s + int64_t(cols[k]) * 3;
+      if (f == TPixelFormat::pf24bit) {
+        for (size_t k = 0; k < ncols; ++k, d += 3) {
+          const uint8_t* p = s + int64_t(col[k]) * 3;
           d[0] = p[0], d[1] = p[1], d[2] = p[2];
-          continue;
         }
-        c = fmt == TPixelFormat::pf1bit ? (Bit1(s, cols[k]) ? c1 : c0) : img.GetPixelColor(cols[k], sy);
+        continue;
+      }
+      for (size_t k = 0; k < ncols; ++k, d += 3) {
+        const TColor c = f == TPixelFormat::pf1bit ? (Bit1(s, col[k]) ? c1 : c0) : img.GetPixelColor(col[k], sy);
         d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
       }
     }
@@ -422,10 +431,11 @@ namespace {
 TDib AlphaPicture(const TOXMask& mask, const TRect& src) {
   TDib out(src.Width(), src.Height(), TPixelFormat::pf24bit);
   ForRowBands(src.Height(), src.Width(), [&](int y0, int y1, TRowMarks&) {
+    const int w = src.Width();
     for (int y = y0; y < y1; ++y) {
       const uint8_t* a = mask.Row(src.Top + y) + src.Left;
       uint8_t* d = out.ScanLine(y);
-      for (int x = 0; x < src.Width(); ++x, d += 3) d[0] = d[1] = d[2] = a[x];
+      for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = a[x];
     }
   });
   return out;
@@ -458,11 +468,12 @@ void RenderFullBlended(TDib& target, const TOXRenderInput& in, const TRect& sour
   const int y0 = std::max(g.OffsetY, 0), y1 = std::min(g.OffsetY + std::min(layer.Height(), alpha.Height()), target.Height());
   if (x0 >= x1) return;
   ForRowBands(std::max(y1 - y0, 0), x1 - x0, [&](int b0, int b1, TRowMarks&) {
+    const int n = x1 - x0;  // a local: the stores below could alias a captured bound
     for (int y = y0 + b0; y < y0 + b1; ++y) {
       const uint8_t* s = layer.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
       const uint8_t* a = alpha.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
       uint8_t* d = target.ScanLine(y) + int64_t(x0) * 3;
-      for (int x = x0; x < x1; ++x, s += 3, a += 3, d += 3)
+      for (int x = 0; x < n; ++x, s += 3, a += 3, d += 3)
         for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((s[ch] - d[ch]) * a[0], 8));
     }
   });
