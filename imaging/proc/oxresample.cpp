@@ -272,22 +272,24 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
   int first = 0, last = -1;  // the source rows mid holds
   for (int d0 = 0; d0 < dh; d0 += kBlockRows) {
     const int d1 = std::min(dh, d0 + kBlockRows);
-    const auto [lo, hi] = std::minmax_element(ty.index.begin() + ty.start[size_t(d0)],
-                                              ty.index.begin() + ty.start[size_t(d1)]);
-    const int nFirst = *lo, nLast = *hi;
-    // The rows both blocks read move to the front; the rest are made.
-    const int kept = nFirst >= first && nFirst <= last ? std::min(last, nLast) - nFirst + 1 : 0;
-    if (kept > 0 && nFirst > first)
-      std::memmove(mid.data(), mid.data() + lineLen * (nFirst - first), size_t(lineLen) * size_t(kept));
-    mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
-    const int make0 = nFirst + kept;
-    ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
-      std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
-      std::vector<uint8_t> scratch[2];
-      for (int r = make0 + b0; r < make0 + b1; r += 2)
-        pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
-    });
-    first = nFirst, last = nLast;
+    const auto taps0 = ty.index.begin() + ty.start[size_t(d0)], taps1 = ty.index.begin() + ty.start[size_t(d1)];
+    if (taps0 != taps1) {
+      const auto [lo, hi] = std::minmax_element(taps0, taps1);
+      const int nFirst = *lo, nLast = *hi;
+      // The rows both blocks read move to the front; the rest are made.
+      const int kept = nFirst >= first && nFirst <= last ? std::min(last, nLast) - nFirst + 1 : 0;
+      if (kept > 0 && nFirst > first)
+        std::memmove(mid.data(), mid.data() + lineLen * (nFirst - first), size_t(lineLen) * size_t(kept));
+      mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
+      const int make0 = nFirst + kept;
+      ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
+        std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
+        std::vector<uint8_t> scratch[2];
+        for (int r = make0 + b0; r < make0 + b1; r += 2)
+          pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
+      });
+      first = nFirst, last = nLast;
+    }
     ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
       std::vector<double> acc(static_cast<size_t>(lineLen));
       std::vector<uint8_t> line(static_cast<size_t>(lineLen));
