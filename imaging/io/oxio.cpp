@@ -253,10 +253,7 @@ void TOrvexIO::RunLoad(TOXFileFormat format, TOXStream& stream, const std::strin
     RowsExpected = progress.PictureRows;
   }
   if (AutoAdjustDPI && ResolutionGivesPixelShape(format)) AdjustDpi();
-  if (OpaqueFormat(format) && mask_ && bitmap_ && !bitmap_->Empty()) {
-    mask_->Allocate(bitmap_->Width(), bitmap_->Height(), 8);
-    mask_->Fill(255);
-  }
+  if (OpaqueFormat(format) && mask_ && bitmap_ && !bitmap_->Empty()) mask_->AllocateFull(bitmap_->Width(), bitmap_->Height());
   Params.FileName = file;
   Params.FileType = format;
   if (holder_) holder_->SetHolderResolution(Params.DpiX, Params.DpiY);
@@ -523,6 +520,7 @@ void TOrvexIO::AdjustDpi() {
   if (mask_ && mask_->BitsPerPixel == 8 && mask_->Width > 0 && mask_->Height > 0) {
     TOXMask scaled;
     scaled.Allocate(newW, newH, 8);
+    mask_->Materialize();
     FastLinearAlpha(mask_->Data.data(), mask_->Width, mask_->Height, mask_->RowLength, scaled.Data.data(), newW, newH,
                     scaled.RowLength);
     scaled.X1 = 0, scaled.Y1 = 0, scaled.X2 = newW - 1, scaled.Y2 = newH - 1;
@@ -603,10 +601,7 @@ void TOrvexIO::ImportMetafile(const std::string& fileName, int width, int height
     }
   }
   draw(*bitmap_);
-  if (mask_) {
-    mask_->Allocate(bitmap_->Width(), bitmap_->Height(), 8);
-    mask_->Fill(255);
-  }
+  if (mask_) mask_->AllocateFull(bitmap_->Width(), bitmap_->Height());
   ImageChanged();
 }
 

@@ -46,17 +46,45 @@ void TOXMask::Allocate(int width, int height, int bits) {
   Data.assign(size_t(RowLength * height), 0);
 }
 
+void TOXMask::AllocateFull(int width, int height) {
+  if (width <= 0 || height <= 0 || !gfx::ImageSizeAllowed(width, height, 8)) {
+    Allocate(width, height, 8);
+    Fill(255);
+    return;
+  }
+  FreeImage();
+  EmptyBox();
+  Width = width;
+  Height = height;
+  BitsPerPixel = 8;
+  RowLength = width;
+  fullRow_.assign(size_t(width), 255);
+  Full = true;
+}
+
+void TOXMask::Materialize() {
+  if (!Deferred()) return;
+  Data.assign(size_t(RowLength * Height), 255);
+  fullRow_.clear();
+  fullRow_.shrink_to_fit();
+}
+
 void TOXMask::FreeImage() {
   Data.clear();
   Data.shrink_to_fit();
+  fullRow_.clear();
+  fullRow_.shrink_to_fit();
   Width = Height = BitsPerPixel = 0;
   RowLength = 0;
 }
 
 void TOXMask::Assign(const TOXMask* other) {
   if (!other || other == this) return;
-  Allocate(other->Width, other->Height, other->BitsPerPixel);
-  if (Data.size() == other->Data.size()) Data = other->Data;
+  if (other->Deferred())
+    AllocateFull(other->Width, other->Height);
+  else
+    Allocate(other->Width, other->Height, other->BitsPerPixel);
+  if (!other->Deferred() && Data.size() == other->Data.size()) Data = other->Data;
   X1 = other->X1;
   Y1 = other->Y1;
   X2 = other->X2;
@@ -78,10 +106,15 @@ void TOXMask::ClampBox() {
 
 uint8_t* TOXMask::Row(int y) {
   if (!HasData() || y < 0 || y >= Height) return nullptr;
+  Materialize();
   return Data.data() + RowLength * (int64_t(Height) - 1 - y);
 }
 
-const uint8_t* TOXMask::Row(int y) const { return const_cast<TOXMask*>(this)->Row(y); }
+const uint8_t* TOXMask::Row(int y) const {
+  if (!HasData() || y < 0 || y >= Height) return nullptr;
+  if (Deferred()) return fullRow_.data();
+  return Data.data() + RowLength * (int64_t(Height) - 1 - y);
+}
 
 void TOXMask::SetPixel(int x, int y, int value) {
   if (!Inside(x, y)) return;
@@ -137,7 +170,13 @@ int64_t TOXMask::FillSpan(int value, int x1, int y, int x2) {
 }
 
 void TOXMask::Fill(int value) {
-  if (!Data.empty()) std::memset(Data.data(), uint8_t(value), Data.size());
+  if (Deferred() && value != 255) {
+    Data.assign(size_t(RowLength * Height), uint8_t(value));
+    fullRow_.clear();
+    fullRow_.shrink_to_fit();
+  } else if (!Data.empty()) {
+    std::memset(Data.data(), uint8_t(value), Data.size());
+  }
   Full = BitsPerPixel != 8 || value == 255;
 }
 
@@ -285,6 +324,7 @@ void TOXMask::Translate(int& dx, int& dy, bool cutBorders) {
     if (y2 + dy >= h) dy = int(h - 1 - y2);
   }
   if (dx == 0 && dy == 0) return;
+  Materialize();
   const std::vector<uint8_t> old = Data;
   std::fill(Data.begin(), Data.end(), 0);
   const int64_t n = x2 - x1 + 1;

@@ -29,6 +29,12 @@ class TOXMask {
   bool Full = false;  // an 8-bit mask known to be entirely 255; always true for 1 bit after Fill
 
   void Allocate(int width, int height, int bits);
+  // The 8-bit mask Allocate(width, height, 8) and Fill(255) make, but its bytes are made only when
+  // something writes to it (Row() of a mutable mask, SetPixel, a fill other than 255): an opaque picture's
+  // alpha plane costs nothing until then. Data stays empty meanwhile; const readers see 255 everywhere.
+  void AllocateFull(int width, int height);
+  // Makes the bytes of a mask AllocateFull left deferred, for code that reads Data itself.
+  void Materialize();
   void FreeImage();
   void Assign(const TOXMask* other);
 
@@ -56,12 +62,15 @@ class TOXMask {
                    gfx::TColor c2) const;
 
  private:
-  bool HasData() const { return !Data.empty(); }
+  bool HasData() const { return !Data.empty() || Deferred(); }
+  bool Deferred() const { return Data.empty() && !fullRow_.empty(); }
   bool Inside(int x, int y) const { return HasData() && x >= 0 && y >= 0 && x < Width && y < Height; }
   void EmptyBox();
   void ClampBox();
   void UpdateFull(int value) { Full = Full && (BitsPerPixel != 8 || value == 255); }
   int64_t FillPolygon(int value, std::span<const TOXPoint> poly);
+
+  std::vector<uint8_t> fullRow_;  // one row of 255s while the mask is deferred, else empty
 };
 
 }  // namespace ox

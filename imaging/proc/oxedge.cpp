@@ -2,9 +2,11 @@
 // Laplacian zero crossings, adaptive gradient, histogram thresholds and hysteresis tracing; 1-bit result.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxcolourops.h"
 #include "platform/gfx/SizeGuard.h"
@@ -52,17 +54,19 @@ void GrayWithBorder(const gfx::TDib& dib, TEdgeGrid& g) {
   const int W = g.W, H = g.H;
   const int64_t nc = g.nc, nr = g.nr;
   std::vector<float>& raw = g.raw;
-  raw.assign(g.cells, 0.0f);
+  raw.resize(g.cells);
   std::vector<int> colOf(nc);
   for (int64_t c = 0; c < nc; ++c) colOf[c] = 3 * Wrap(int(c) - kBorder, W);
-  for (int64_t r = 0; r < nr; ++r) {
-    const uint8_t* s = dib.ScanLine(Wrap(int(r) - kBorder, H));
-    float* d = raw.data() + r * nc;
-    for (int64_t c = 0; c < nc; ++c) {
-      const uint8_t* p = s + colOf[c];
-      d[c] = float(GrayOfBgr(p));
+  ForRowBands(int(nr), nc, [&](int r0, int r1, TRowMarks&) {
+    for (int64_t r = r0; r < r1; ++r) {
+      const uint8_t* s = dib.ScanLine(Wrap(int(r) - kBorder, H));
+      float* d = raw.data() + r * nc;
+      for (int64_t c = 0; c < nc; ++c) {
+        const uint8_t* p = s + colOf[c];
+        d[c] = float(GrayOfBgr(p));
+      }
     }
-  }
+  });
 }
 
 // 2. Smoothing: vertical pass from the raw raster, then horizontal on its result.
@@ -70,32 +74,37 @@ void Smooth(TEdgeGrid& g, double smoothing) {
   const int64_t nc = g.nc, nr = g.nr;
   const std::vector<float>& raw = g.raw;
   std::vector<float>& sm = g.sm;
-  sm.assign(g.cells, 0.0f);
+  sm.resize(g.cells);
   const float b = float(smoothing), b1 = float((1 - smoothing) / (1 + smoothing)), b2 = b * b1;
-  // Vertical pass row by row (all columns at once) for locality.
-  for (int64_t r = 0; r < nr; ++r) {
-    const float* x = raw.data() + r * nc;
-    float* y = sm.data() + r * nc;
-    const float* prev = r > 0 ? y - nc : nullptr;
-    for (int64_t c = 0; c < nc; ++c) y[c] = b1 * x[c] + (prev ? b * prev[c] : 0.0f);
-  }
-  std::vector<float> bn(nc);
-  const float* last = raw.data() + (nr - 1) * nc;
-  for (int64_t c = 0; c < nc; ++c) bn[c] = b2 * last[c];
-  for (int64_t r = nr - 2; r >= 0; --r) {
-    const float* x = raw.data() + r * nc;
-    float* y = sm.data() + r * nc;
-    for (int64_t c = 0; c < nc; ++c) {
-      y[c] += bn[c];
-      bn[c] = b2 * x[c] + b * bn[c];
+  // Vertical pass: each column runs on its own, so the bands are of columns, walked row by row for locality.
+  ForRowBands(int(nc), nr, [&](int c0, int c1, TRowMarks&) {
+    for (int64_t r = 0; r < nr; ++r) {
+      const float* x = raw.data() + r * nc;
+      float* y = sm.data() + r * nc;
+      const float* prev = r > 0 ? y - nc : nullptr;
+      for (int64_t c = c0; c < c1; ++c) y[c] = b1 * x[c] + (prev ? b * prev[c] : 0.0f);
     }
-  }
-  std::vector<float> line(nc);
-  for (int64_t r = 0; r < nr; ++r) {
-    float* y = sm.data() + r * nc;
-    std::copy_n(y, nc, line.data());
-    IsefLine(y, line.data(), nc, 1, b1, b2, b);
-  }
+    std::vector<float> bn(size_t(c1 - c0));
+    const float* last = raw.data() + (nr - 1) * nc;
+    for (int64_t c = c0; c < c1; ++c) bn[size_t(c - c0)] = b2 * last[c];
+    for (int64_t r = nr - 2; r >= 0; --r) {
+      const float* x = raw.data() + r * nc;
+      float* y = sm.data() + r * nc;
+      for (int64_t c = c0; c < c1; ++c) {
+        float& n = bn[size_t(c - c0)];
+        y[c] += n;
+        n = b2 * x[c] + b * n;
+      }
+    }
+  });
+  ForRowBands(int(nr), nc, [&](int r0, int r1, TRowMarks&) {
+    std::vector<float> line(nc);
+    for (int64_t r = r0; r < r1; ++r) {
+      float* y = sm.data() + r * nc;
+      std::copy_n(y, nc, line.data());
+      IsefLine(y, line.data(), nc, 1, b1, b2, b);
+    }
+  });
 }
 
 // 3. Band-limited Laplacian on the inner area (rows and columns strictly between 24 and size - 25).
@@ -105,24 +114,28 @@ void BandLimitedLaplacian(TEdgeGrid& g) {
   const std::vector<float>& sm = g.sm;
   std::vector<uint8_t>& bli = g.bli;
   bli.assign(g.cells, 0);
-  for (int64_t r = lo0; r < rHi; ++r)
-    for (int64_t c = lo0; c < cHi; ++c) bli[r * nc + c] = (sm[r * nc + c] - raw[r * nc + c]) > 0 ? 1 : 0;
+  ForRowBands(int(std::max<int64_t>(rHi - lo0, 0)), nc, [&](int b0, int b1, TRowMarks&) {
+    // Locals: the byte stores could alias captured bounds and make every pass reload them.
+    const int64_t n = nc, first = lo0, end = cHi;
+    const float* s = sm.data();
+    const float* x = raw.data();
+    uint8_t* d = bli.data();
+    for (int64_t r = first + b0; r < first + b1; ++r)
+      for (int64_t c = first; c < end; ++c) d[r * n + c] = (s[r * n + c] - x[r * n + c]) > 0 ? 1 : 0;
+  });
 }
 
-// 4. Zero crossings valued by the adaptive gradient, into the raw raster, which is no longer needed.
-void ZeroCrossings(TEdgeGrid& g, int windowSize) {
-  const int64_t nc = g.nc, lo0 = g.lo0, rHi = g.rHi, cHi = g.cHi;
+// Zero crossings of rows [r0, r1) of the inner area, into the raw raster.
+void ZeroCrossingRows(TEdgeGrid& g, int rad, int64_t r0, int64_t r1) {
+  const int64_t nc = g.nc, lo0 = g.lo0, cHi = g.cHi;
   const std::vector<float>& sm = g.sm;
   const std::vector<uint8_t>& bli = g.bli;
   std::vector<float>& value = g.raw;
-  std::fill(value.begin(), value.end(), 0.0f);
-  // The window stays within the border around the inner area.
-  const int rad = std::clamp(windowSize / 2, 0, 24);
   // Per row, the window's column sums (smoothed values where bli is 0 and where it is 1, and the count of
   // 1s) for every column; a candidate then adds 2 * rad + 1 of them instead of (2 * rad + 1)^2 pixels.
   std::vector<double> col0(nc), col1(nc);
   std::vector<int> cnt1(nc);
-  for (int64_t r = lo0; r < rHi; ++r) {
+  for (int64_t r = r0; r < r1; ++r) {
     bool sums = false;
     for (int64_t c = lo0; c < cHi; ++c) {
       const int64_t i = r * nc + c;
@@ -162,22 +175,50 @@ void ZeroCrossings(TEdgeGrid& g, int windowSize) {
   }
 }
 
+// 4. Zero crossings valued by the adaptive gradient, into the raw raster, which is no longer needed.
+void ZeroCrossings(TEdgeGrid& g, int windowSize) {
+  const int64_t nc = g.nc, lo0 = g.lo0, rHi = g.rHi;
+  std::vector<float>& value = g.raw;
+  // The window stays within the border around the inner area.
+  const int rad = std::clamp(windowSize / 2, 0, 24);
+  // A band writes only its own rows of value and reads sm and bli, which no band writes.
+  ForRowBands(int(g.nr), nc * (2 * rad + 1), [&](int r0, int r1, TRowMarks&) {
+    std::fill(value.begin() + r0 * nc, value.begin() + r1 * nc, 0.0f);
+    ZeroCrossingRows(g, rad, std::max<int64_t>(r0, lo0), std::min<int64_t>(r1, rHi));
+  });
+}
+
 // 5. Thresholds from the histogram of the inner values: the high one, and the low one of hysteresis.
 void Thresholds(const TEdgeGrid& g, bool hysteresis, double ratio, double& high, double& low) {
   const int64_t nc = g.nc, nr = g.nr, lo0 = g.lo0, rHi = g.rHi, cHi = g.cHi;
   const std::vector<float>& value = g.raw;
-  float lo = std::fabs(value[20 * nc + 20]), hi = lo;
-  for (int64_t r = lo0; r < rHi; ++r)
-    for (int64_t c = lo0; c < cHi; ++c) {
-      const float v = value[r * nc + c];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
+  const int inner = int(std::max<int64_t>(rHi - lo0, 0));
+  // Minimum, maximum and counts merge alike in any order, so the bands' partial results are exact.
+  std::mutex merge;
+  const float first = std::fabs(value[20 * nc + 20]);
+  float lo = first, hi = first;
+  ForRowBands(inner, cHi - lo0, [&](int b0, int b1, TRowMarks&) {
+    float bandLo = first, bandHi = first;
+    for (int64_t r = lo0 + b0; r < lo0 + b1; ++r)
+      for (int64_t c = lo0; c < cHi; ++c) {
+        const float v = value[r * nc + c];
+        bandLo = std::min(bandLo, v);
+        bandHi = std::max(bandHi, v);
+      }
+    const std::lock_guard<std::mutex> lock(merge);
+    lo = std::min(lo, bandLo);
+    hi = std::max(hi, bandHi);
+  });
   const double scale = 256.0 / (double(hi) - lo + 1);
   std::array<int64_t, 256> hist{};
-  for (int64_t r = lo0; r < rHi; ++r)
-    for (int64_t c = lo0; c < cHi; ++c)
-      ++hist[std::clamp<int64_t>(Trunc((value[r * nc + c] - lo) * scale), 0, 255)];
+  ForRowBands(inner, cHi - lo0, [&](int b0, int b1, TRowMarks&) {
+    std::array<int64_t, 256> part{};
+    for (int64_t r = lo0 + b0; r < lo0 + b1; ++r)
+      for (int64_t c = lo0; c < cHi; ++c)
+        ++part[std::clamp<int64_t>(Trunc((value[r * nc + c] - lo) * scale), 0, 255)];
+    const std::lock_guard<std::mutex> lock(merge);
+    for (int k = 0; k < 256; ++k) hist[size_t(k)] += part[size_t(k)];
+  });
   const int64_t count = Trunc(double(nr) * ratio * double(nc));
   int k = 255;
   int64_t acc = hist[255];
@@ -227,11 +268,15 @@ gfx::TDib EdgeOutput(const TEdgeGrid& g) {
   const int64_t nc = g.nc;
   const std::vector<uint8_t>& mark = g.bli;
   gfx::TDib out(W, H, gfx::TPixelFormat::pf1bit);
-  for (int y = 0; y < H; ++y) {
-    uint8_t* d = out.ScanLine(y);
-    const uint8_t* m = mark.data() + (int64_t(y) + kBorder) * nc + kBorder;
-    for (int x = 0; x < W; ++x) SetBit(d, x, !(m[x] == 1 && x != 0 && y != H - 1));
-  }
+  ForRowBands(H, W, [&](int y0, int y1, TRowMarks&) {
+    const int w = W, h = H;
+    const int64_t n = nc;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* d = out.ScanLine(y);
+      const uint8_t* m = mark.data() + (int64_t(y) + kBorder) * n + kBorder;
+      for (int x = 0; x < w; ++x) SetBit(d, x, !(m[x] == 1 && x != 0 && y != h - 1));
+    }
+  });
   return out;
 }
 

@@ -159,6 +159,55 @@ void FilterRowRGB(const uint8_t* in, int sw, double* wide, uint8_t* out, int dw,
   }
 }
 
+// FilterRowRGB on two rows at once: both rows share each tap's index and weight loads, and their sums
+// add in the order one row's would. wide holds 8 * sw doubles.
+VANTREL_WIDE_LOOP
+void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wide, uint8_t* out0, uint8_t* out1,
+                      int dw, const TContribTable& t) {
+  double* wide1 = wide + int64_t(sw) * 4;
+  for (int x = 0; x < sw; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      wide[4 * x + c] = in0[3 * x + c];
+      wide1[4 * x + c] = in1[3 * x + c];
+    }
+    wide[4 * x + 3] = wide1[4 * x + 3] = 0;
+  }
+  const int32_t* idx = t.index.data();
+  const double* wt = t.weight.data();
+  const int64_t* start = t.start.data();
+  auto tap = [&](TQuad& a, TQuad& b, int64_t k) {
+    const int64_t at = int64_t(idx[k]) * 4;
+    const double w = wt[k];
+    a += w * *reinterpret_cast<const TQuad*>(wide + at);
+    b += w * *reinterpret_cast<const TQuad*>(wide1 + at);
+  };
+  auto store = [&](const TQuad& a, const TQuad& b, int i) {
+    for (int c = 0; c < 3; ++c) {
+      out0[int64_t(i) * 3 + c] = ToByte<false>(a[c]);
+      out1[int64_t(i) * 3 + c] = ToByte<false>(b[c]);
+    }
+  };
+  int i = 0;
+  for (; i + 2 <= dw; i += 2) {
+    const int64_t s0 = start[i], s1 = start[i + 1], e = start[i + 2];
+    const int64_t m = std::min(s1 - s0, e - s1);
+    TQuad a0 = {}, a1 = {}, b0 = {}, b1 = {};
+    for (int64_t k = 0; k < m; ++k) {
+      tap(a0, b0, s0 + k);
+      tap(a1, b1, s1 + k);
+    }
+    for (int64_t k = s0 + m; k < s1; ++k) tap(a0, b0, k);
+    for (int64_t k = s1 + m; k < e; ++k) tap(a1, b1, k);
+    store(a0, b0, i);
+    store(a1, b1, i + 1);
+  }
+  for (; i < dw; ++i) {
+    TQuad a = {}, b = {};
+    for (int64_t k = start[i], e = start[i + 1]; k < e; ++k) tap(a, b, k);
+    store(a, b, i);
+  }
+}
+
 // Vertical pass of one destination row: each contributing intermediate row is swept once, adding in the
 // same order a per-pixel evaluation would.
 VANTREL_WIDE_LOOP
@@ -179,44 +228,120 @@ void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, 
 // Rows of one pass worth a band: about a pixel of work each.
 constexpr int64_t kTapWork = 4;
 
+// Destination rows of one block when the passes run block by block.
+constexpr int kBlockRows = 32;
+
+// One horizontal row into mid, and one vertical row from the intermediate rows `rowAt` gives.
+template <int C, bool Round, class RowOf>
+struct TPassRows {
+  int sw, dw;
+  const TContribTable& tx;
+  const TContribTable& ty;
+  RowOf& rowOf;
+
+  // Rows y and y + 1 (when two) into out and out + lineLen; wide holds 8 * sw doubles for 24-bit rows.
+  void Horizontal(int y, int count, uint8_t* out, std::vector<double>& wide, std::vector<uint8_t> (&scratch)[2]) const {
+    if constexpr (C == 3) {
+      if (count == 2)
+        FilterTwoRowsRGB(rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), sw, wide.data(), out, out + int64_t(dw) * 3,
+                         dw, tx);
+      else
+        FilterRowRGB(rowOf(y, scratch[0]), sw, wide.data(), out, dw, tx);
+    } else {
+      for (int k = 0; k < count; ++k) FilterRow<C, Round>(rowOf(y + k, scratch[0]), out + int64_t(dw) * C * k, dw, tx);
+    }
+  }
+  template <class RowAt>
+  void Vertical(int y, RowAt rowAt, std::vector<const uint8_t*>& rows, std::vector<double>& acc,
+                uint8_t* line) const {
+    const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
+    rows.resize(size_t(k1 - k0));
+    for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = rowAt(ty.index[size_t(k)]);
+    FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line, int64_t(dw) * C, Round);
+  }
+};
+
+// Both passes over blocks of destination rows: a block's horizontal pass makes only the source rows its
+// vertical pass reads, keeping those the block before made. The intermediate picture then never exists
+// whole (at a reduction it is as large as the output times the reduction); every row is computed as
+// the whole-picture passes compute it.
+template <int C, bool Round, class RowOf, class Emit>
+void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit) {
+  const int64_t lineLen = int64_t(pass.dw) * C;
+  const TContribTable& ty = pass.ty;
+  std::vector<uint8_t> mid;
+  int first = 0, last = -1;  // the source rows mid holds
+  for (int d0 = 0; d0 < dh; d0 += kBlockRows) {
+    const int d1 = std::min(dh, d0 + kBlockRows);
+    const auto taps0 = ty.index.begin() + ty.start[size_t(d0)], taps1 = ty.index.begin() + ty.start[size_t(d1)];
+    if (taps0 != taps1) {
+      const auto [lo, hi] = std::minmax_element(taps0, taps1);
+      const int nFirst = *lo, nLast = *hi;
+      // The rows both blocks read move to the front; the rest are made.
+      const int kept = nFirst >= first && nFirst <= last ? std::min(last, nLast) - nFirst + 1 : 0;
+      if (kept > 0 && nFirst > first)
+        std::memmove(mid.data(), mid.data() + lineLen * (nFirst - first), size_t(lineLen) * size_t(kept));
+      mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
+      const int make0 = nFirst + kept;
+      ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
+        std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
+        std::vector<uint8_t> scratch[2];
+        for (int r = make0 + b0; r < make0 + b1; r += 2)
+          pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
+      });
+      first = nFirst, last = nLast;
+    }
+    ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
+      std::vector<double> acc(static_cast<size_t>(lineLen));
+      std::vector<uint8_t> line(static_cast<size_t>(lineLen));
+      std::vector<const uint8_t*> rows;
+      for (int y = d0 + b0; y < d0 + b1; ++y) {
+        pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, rows, acc, line.data());
+        emit(y, line.data());
+      }
+    });
+  }
+}
+
 // Both passes on C-channel rows: `rowOf(y, scratch)` returns source row y (as C bytes per pixel), using
 // the band's own scratch bytes if it needs any; `emit(y, bytes)` stores destination row y from dw * C
-// bytes. Each pass runs in row bands; progress goes through the rows of both passes in order.
+// bytes. Each pass runs in row bands; progress goes through the rows of both passes in order. Without
+// progress to report, the passes run block by block, which gives the same bytes with less memory.
 template <int C, bool Round, class RowOf, class Emit>
 void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const TResampleProgress& progress,
                   RowOf rowOf, Emit emit) {
   const TContribTable tx = BuildContribs(sw, dw, filter);
   const TContribTable ty = BuildContribs(sh, dh, filter);
   const int64_t lineLen = int64_t(dw) * C;
+  const TPassRows<C, Round, RowOf> pass{sw, dw, tx, ty, rowOf};
+  const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
+  const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
+  const int64_t vertWork = lineLen * taps / kTapWork;
+  if (!progress) {
+    FilterBlocks<C, Round>(pass, dh, rowWork, vertWork, emit);
+    return;
+  }
   std::vector<uint8_t> mid(size_t(lineLen) * size_t(sh));
   TProgressMeter meter(progress, int64_t(sh) + dw);
-  std::function<void(int)> afterRow;
-  if (progress) afterRow = [&](int y) { meter.Step(y + 1); };
-  const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
+  std::function<void(int)> afterRow = [&](int y) { meter.Step(y + 1); };
   ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
-    std::vector<double> wide(C == 3 ? size_t(sw) * 4 : 0);
-    std::vector<uint8_t> scratch;
-    for (int y = y0; y < y1; ++y) {
-      if constexpr (C == 3)
-        FilterRowRGB(rowOf(y, scratch), sw, wide.data(), mid.data() + lineLen * y, dw, tx);
-      else
-        FilterRow<C, Round>(rowOf(y, scratch), mid.data() + lineLen * y, dw, tx);
-      marks.Done(y);
+    std::vector<double> wide(C == 3 ? size_t(sw) * 8 : 0);
+    std::vector<uint8_t> scratch[2];
+    for (int y = y0; y < y1; y += 2) {
+      const int n = std::min(2, y1 - y);
+      pass.Horizontal(y, n, mid.data() + lineLen * y, wide, scratch);
+      for (int k = 0; k < n; ++k) marks.Done(y + k);
     }
   }, afterRow);
   // Row-wise vertical pass: each contributing intermediate row is swept once per destination row,
   // adding in the same order a per-pixel evaluation would.
-  if (progress) afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
-  const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
-  ForRowBands(dh, lineLen * taps / kTapWork, [&](int y0, int y1, TRowMarks& marks) {
+  afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
+  ForRowBands(dh, vertWork, [&](int y0, int y1, TRowMarks& marks) {
     std::vector<double> acc(static_cast<size_t>(lineLen));
     std::vector<uint8_t> line(static_cast<size_t>(lineLen));
     std::vector<const uint8_t*> rows;
     for (int y = y0; y < y1; ++y) {
-      const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
-      rows.resize(size_t(k1 - k0));
-      for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = mid.data() + lineLen * ty.index[size_t(k)];
-      FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line.data(), lineLen, Round);
+      pass.Vertical(y, [&](int r) { return mid.data() + lineLen * r; }, rows, acc, line.data());
       emit(y, line.data());
       marks.Done(y);
     }
@@ -392,7 +517,7 @@ bool ResampleFiltered(const TDib& src, TDib& dst, int newW, int newH, TResampleF
       src.Width(), src.Height(), newW, newH, filter, progress,
       [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); },
       [&](int y, const uint8_t* line) { std::memcpy(out.ScanLine(y), line, size_t(lineLen)); });
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -409,7 +534,7 @@ bool ResampleBilevel(const TDib& src, TDib& dst, int newW, int newH, TResampleFi
         return static_cast<const uint8_t*>(expanded.data());
       },
       [&](int y, const uint8_t* line) { WriteGray(out, y, line); });
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -428,7 +553,7 @@ bool FastLinear24(const TDib& src, TDib& dst, int newW, int newH) {
   TDib out(newW, newH, TPixelFormat::pf24bit);
   FastPlanes<3>(src.ScanLine(0), src.Width(), src.Height(), src.RowStride(), out.ScanLine(0), newW, newH,
                 out.RowStride());
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 
@@ -447,7 +572,7 @@ bool FastLinearBilevel(const TDib& src, TDib& dst, int newW, int newH) {
   FastPlanes<1>(plane.data(), sw, sh, sw, gray.data(), newW, newH, newW);
   TDib out(newW, newH, TPixelFormat::pf24bit);
   for (int y = 0; y < newH; ++y) WriteGray(out, y, gray.data() + int64_t(y) * newW);
-  dst = out;
+  dst = std::move(out);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 
 namespace ox {
 
@@ -227,47 +228,55 @@ void RenderFastInto(TDib& dib, uint8_t* const* rows, const TRect& rectIn, const 
   // A blended row repeats the row above only over a plain background.
   const bool reuseRows = in.Style == oxbsSolid && !(blend && in.AlphaChessboard);
 
-  int prevSrc = -1;
-  for (int i = y0; i <= y1; ++i) {
-    const int sy = int(std::min<int64_t>(stepY * (i - g.OffsetY) / 16384 + g.SrcY, img.Height() - 1));
-    uint8_t* d = rows[i] + int64_t(x0) * 3;
-    if (sy == prevSrc && reuseRows) {
-      std::memcpy(d, rows[i - 1] + int64_t(x0) * 3, size_t(ncols) * 3);
-      continue;
+  // A band's first row is always made, never copied from the band above, which may not be done yet: the
+  // copy holds the same bytes as the row made again would.
+  ForRowBands(y1 - y0 + 1, ncols, [&](int b0, int b1, TRowMarks&) {
+    // Locals, not the captured references: every byte stored could alias those and reload them.
+    const int* const col = srcCol.data();
+    const int n = ncols;
+    const TPixelFormat f = fmt;
+    int prevSrc = -1;
+    for (int i = y0 + b0; i < y0 + b1; ++i) {
+      const int sy = int(std::min<int64_t>(stepY * (i - g.OffsetY) / 16384 + g.SrcY, img.Height() - 1));
+      uint8_t* d = rows[i] + int64_t(x0) * 3;
+      if (sy == prevSrc && reuseRows) {
+        std::memcpy(d, rows[i - 1] + int64_t(x0) * 3, size_t(n) * 3);
+        continue;
+      }
+      prevSrc = sy;
+      const uint8_t* s = img.ScanLine(sy);
+      const uint8_t* a = blend ? in.Alpha->Row(sy) : nullptr;
+      if (block) {
+        std::memcpy(d, s + int64_t(col[0]) * 3, size_t(n) * 3);
+      } else if (oneBit && !a) {
+        for (int k = 0; k < n; ++k, d += 3) d[0] = d[1] = d[2] = Bit1(s, col[k]) ? 255 : 0;
+      } else if (oneBit) {
+        for (int k = 0; k < n; ++k, d += 3) {
+          const int sx = col[k], al = a[sx];
+          int v = d[2];
+          v = Bit1(s, sx) ? v + (((255 - v) * al) >> 8) : v - ((al * v + 255) >> 8);
+          d[0] = d[1] = d[2] = uint8_t(v);
+        }
+      } else if (f == TPixelFormat::pf24bit && a) {
+        for (int k = 0; k < n; ++k, d += 3) {
+          const int sx = col[k], al = a[sx];
+          const uint8_t* p = s + int64_t(sx) * 3;
+          for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((p[ch] - d[ch]) * al, 8));
+        }
+      } else if (f == TPixelFormat::pf24bit) {
+        for (int k = 0; k < n; ++k, d += 3) {
+          const uint8_t* p = s + int64_t(col[k]) * 3;
+          d[0] = p[0], d[1] = p[1], d[2] = p[2];
+        }
+      } else {
+        // Formats the view does not keep itself (a caller changed the image): slow but correct.
+        for (int k = 0; k < n; ++k, d += 3) {
+          const TColor c = img.GetPixelColor(col[k], sy);
+          d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
+        }
+      }
     }
-    prevSrc = sy;
-    const uint8_t* s = img.ScanLine(sy);
-    const uint8_t* a = blend ? in.Alpha->Row(sy) : nullptr;
-    if (block) {
-      std::memcpy(d, s + int64_t(srcCol[0]) * 3, size_t(ncols) * 3);
-    } else if (oneBit && !a) {
-      for (int k = 0; k < ncols; ++k, d += 3) d[0] = d[1] = d[2] = Bit1(s, srcCol[size_t(k)]) ? 255 : 0;
-    } else if (oneBit) {
-      for (int k = 0; k < ncols; ++k, d += 3) {
-        const int sx = srcCol[size_t(k)], al = a[sx];
-        int v = d[2];
-        v = Bit1(s, sx) ? v + (((255 - v) * al) >> 8) : v - ((al * v + 255) >> 8);
-        d[0] = d[1] = d[2] = uint8_t(v);
-      }
-    } else if (fmt == TPixelFormat::pf24bit && a) {
-      for (int k = 0; k < ncols; ++k, d += 3) {
-        const int sx = srcCol[size_t(k)], al = a[sx];
-        const uint8_t* p = s + int64_t(sx) * 3;
-        for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((p[ch] - d[ch]) * al, 8));
-      }
-    } else if (fmt == TPixelFormat::pf24bit) {
-      for (int k = 0; k < ncols; ++k, d += 3) {
-        const uint8_t* p = s + int64_t(srcCol[size_t(k)]) * 3;
-        d[0] = p[0], d[1] = p[1], d[2] = p[2];
-      }
-    } else {
-      // Formats the view does not keep itself (a caller changed the image): slow but correct.
-      for (int k = 0; k < ncols; ++k, d += 3) {
-        const TColor c = img.GetPixelColor(srcCol[size_t(k)], sy);
-        d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
-      }
-    }
-  }
+  });
 }
 
 void StretchNearest(TDib& target, const TRect& dest, const TDib& img, const TRect& source) {
@@ -281,35 +290,46 @@ void StretchNearest(TDib& target, const TRect& dest, const TDib& img, const TRec
     cols[size_t(x - cx0)] = int(std::clamp<int64_t>(source.Left + (x - dest.Left) * sw / dw, 0, img.Width() - 1));
   const TPixelFormat fmt = img.PixelFormat();
   const TColor c0 = fmt == TPixelFormat::pf1bit ? Colour1(img, 0) : 0, c1 = fmt == TPixelFormat::pf1bit ? Colour1(img, 1) : 0;
-  int prevSrc = -1;
-  for (int y = cy0; y < cy1; ++y) {
-    const int sy = int(std::clamp<int64_t>(source.Top + (y - dest.Top) * sh / dh, 0, img.Height() - 1));
-    uint8_t* d = target.ScanLine(y) + int64_t(cx0) * 3;
-    if (sy == prevSrc) {
-      std::memcpy(d, target.ScanLine(y - 1) + int64_t(cx0) * 3, cols.size() * 3);
-      continue;
-    }
-    prevSrc = sy;
-    const uint8_t* s = img.ScanLine(sy);
-    for (size_t k = 0; k < cols.size(); ++k, d += 3) {
-      TColor c;
-      if (fmt == TPixelFormat::pf24bit) {
-        const uint8_t* p = s + int64_t(cols[k]) * 3;
-        d[0] = p[0], d[1] = p[1], d[2] = p[2];
+  // As in RenderFastInto, a band makes its first row itself.
+  ForRowBands(cy1 - cy0, int64_t(cols.size()), [&](int b0, int b1, TRowMarks&) {
+    // Locals, not the captured references: every byte stored could alias those and reload them.
+    const int* const col = cols.data();
+    const size_t ncols = cols.size();
+    const TPixelFormat f = fmt;
+    int prevSrc = -1;
+    for (int y = cy0 + b0; y < cy0 + b1; ++y) {
+      const int sy = int(std::clamp<int64_t>(source.Top + (y - dest.Top) * sh / dh, 0, img.Height() - 1));
+      uint8_t* d = target.ScanLine(y) + int64_t(cx0) * 3;
+      if (sy == prevSrc) {
+        std::memcpy(d, target.ScanLine(y - 1) + int64_t(cx0) * 3, ncols * 3);
         continue;
       }
-      c = fmt == TPixelFormat::pf1bit ? (Bit1(s, cols[k]) ? c1 : c0) : img.GetPixelColor(cols[k], sy);
-      d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
+      prevSrc = sy;
+      const uint8_t* s = img.ScanLine(sy);
+      if (f == TPixelFormat::pf24bit) {
+        for (size_t k = 0; k < ncols; ++k, d += 3) {
+          const uint8_t* p = s + int64_t(col[k]) * 3;
+          d[0] = p[0], d[1] = p[1], d[2] = p[2];
+        }
+        continue;
+      }
+      for (size_t k = 0; k < ncols; ++k, d += 3) {
+        const TColor c = f == TPixelFormat::pf1bit ? (Bit1(s, col[k]) ? c1 : c0) : img.GetPixelColor(col[k], sy);
+        d[0] = gfx::BlueOf(c), d[1] = gfx::GreenOf(c), d[2] = gfx::RedOf(c);
+      }
     }
-  }
+  });
 }
 
 void Blit24(TDib& target, int x, int y, const TDib& pic) {
   const int x0 = std::max(x, 0), x1 = std::min(x + pic.Width(), target.Width());
   const int y0 = std::max(y, 0), y1 = std::min(y + pic.Height(), target.Height());
   if (x0 >= x1 || pic.PixelFormat() != TPixelFormat::pf24bit) return;
-  for (int row = y0; row < y1; ++row)
-    std::memcpy(target.ScanLine(row) + int64_t(x0) * 3, pic.ScanLine(row - y) + int64_t(x0 - x) * 3, size_t(x1 - x0) * 3);
+  ForRowBands(std::max(y1 - y0, 0), x1 - x0, [&](int b0, int b1, TRowMarks&) {
+    for (int row = y0 + b0; row < y0 + b1; ++row)
+      std::memcpy(target.ScanLine(row) + int64_t(x0) * 3, pic.ScanLine(row - y) + int64_t(x0 - x) * 3,
+                  size_t(x1 - x0) * 3);
+  });
 }
 
 namespace {
@@ -333,33 +353,36 @@ void BoxReduce1(const TDib& img, const TRect& src, int w, int h, TDib& out) {
   };
   std::vector<TSpan> cols(static_cast<size_t>(w));
   for (int ox = 0; ox < w; ++ox) cols[size_t(ox)] = span(ox, sw, w);
-  std::vector<int64_t> sums(static_cast<size_t>(w));
   const int64_t n = sw * sh;
   const TColor c0 = Colour1(img, 0), c1 = Colour1(img, 1);
   const int64_t blue0 = gfx::BlueOf(c0), green0 = gfx::GreenOf(c0), red0 = gfx::RedOf(c0);
   const int64_t blue1 = gfx::BlueOf(c1), green1 = gfx::GreenOf(c1), red1 = gfx::RedOf(c1);
-  for (int oy = 0; oy < h; ++oy) {
-    const TSpan rows = span(oy, sh, h);
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int y = rows.first; y < rows.last; ++y) {
-      const uint8_t* s = img.ScanLine(src.Top + y);
-      const int64_t wy = weight(y, oy, sh, h);
-      for (int ox = 0; ox < w; ++ox) {
-        int64_t set = 0;
-        for (int x = cols[size_t(ox)].first; x < cols[size_t(ox)].last; ++x)
-          if (Bit1(s, src.Left + x)) set += weight(x, ox, sw, w);
-        sums[size_t(ox)] += set * wy;
+  // Each output row reads its own span of source rows, about sw * sh / h pixels.
+  ForRowBands(h, std::max<int64_t>(sw * sh / h, w), [&](int oy0, int oy1, TRowMarks&) {
+    std::vector<int64_t> sums(static_cast<size_t>(w));
+    for (int oy = oy0; oy < oy1; ++oy) {
+      const TSpan rows = span(oy, sh, h);
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int y = rows.first; y < rows.last; ++y) {
+        const uint8_t* s = img.ScanLine(src.Top + y);
+        const int64_t wy = weight(y, oy, sh, h);
+        for (int ox = 0; ox < w; ++ox) {
+          int64_t set = 0;
+          for (int x = cols[size_t(ox)].first; x < cols[size_t(ox)].last; ++x)
+            if (Bit1(s, src.Left + x)) set += weight(x, ox, sw, w);
+          sums[size_t(ox)] += set * wy;
+        }
+      }
+      uint8_t* d = out.ScanLine(oy);
+      for (int ox = 0; ox < w; ++ox, d += 3) {
+        const int64_t k = sums[size_t(ox)];
+        // The share of set bits mixes the picture's two colours (black and white for most).
+        d[0] = uint8_t((blue0 * (n - k) + blue1 * k) / n);
+        d[1] = uint8_t((green0 * (n - k) + green1 * k) / n);
+        d[2] = uint8_t((red0 * (n - k) + red1 * k) / n);
       }
     }
-    uint8_t* d = out.ScanLine(oy);
-    for (int ox = 0; ox < w; ++ox, d += 3) {
-      const int64_t k = sums[size_t(ox)];
-      // The share of set bits mixes the picture's two colours (black and white for most).
-      d[0] = uint8_t((blue0 * (n - k) + blue1 * k) / n);
-      d[1] = uint8_t((green0 * (n - k) + green1 * k) / n);
-      d[2] = uint8_t((red0 * (n - k) + red1 * k) / n);
-    }
-  }
+  });
 }
 
 }  // namespace
@@ -379,18 +402,20 @@ bool ZoomFiltered(const TDib& img, const TRect& src, int w, int h, bool reduce1b
       part.SetPalette(img.Palette());
       part.SetMonochrome(img.Monochrome());
       const int bits = img.BitsPerPixel();
-      for (int y = 0; y < src.Height(); ++y) {
-        const uint8_t* s = img.ScanLine(src.Top + y);
-        uint8_t* d = part.ScanLine(y);
-        if (bits == 24) {
-          std::memcpy(d, s + int64_t(src.Left) * 3, size_t(src.Width()) * 3);
-        } else {
-          for (int x = 0; x < src.Width(); ++x) {
-            const uint8_t m = uint8_t(0x80 >> (x & 7));
-            d[x >> 3] = Bit1(s, src.Left + x) ? (d[x >> 3] | m) : (d[x >> 3] & ~m);
+      ForRowBands(src.Height(), src.Width(), [&](int y0, int y1, TRowMarks&) {
+        for (int y = y0; y < y1; ++y) {
+          const uint8_t* s = img.ScanLine(src.Top + y);
+          uint8_t* d = part.ScanLine(y);
+          if (bits == 24) {
+            std::memcpy(d, s + int64_t(src.Left) * 3, size_t(src.Width()) * 3);
+          } else {
+            for (int x = 0; x < src.Width(); ++x) {
+              const uint8_t m = uint8_t(0x80 >> (x & 7));
+              d[x >> 3] = Bit1(s, src.Left + x) ? (d[x >> 3] | m) : (d[x >> 3] & ~m);
+            }
           }
         }
-      }
+      });
     } else {
       part = TDib(src.Width(), src.Height(), TPixelFormat::pf24bit);
       part.Canvas().CopyRect({0, 0, src.Width(), src.Height()}, img, src);
@@ -405,11 +430,14 @@ namespace {
 // The alpha mask's source rectangle as a 24-bit gray picture, so that it zooms as the picture does.
 TDib AlphaPicture(const TOXMask& mask, const TRect& src) {
   TDib out(src.Width(), src.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < src.Height(); ++y) {
-    const uint8_t* a = mask.Row(src.Top + y) + src.Left;
-    uint8_t* d = out.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x, d += 3) d[0] = d[1] = d[2] = a[x];
-  }
+  ForRowBands(src.Height(), src.Width(), [&](int y0, int y1, TRowMarks&) {
+    const int w = src.Width();
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* a = mask.Row(src.Top + y) + src.Left;
+      uint8_t* d = out.ScanLine(y);
+      for (int x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = a[x];
+    }
+  });
   return out;
 }
 
@@ -438,13 +466,17 @@ void RenderFullBlended(TDib& target, const TOXRenderInput& in, const TRect& sour
   if (layer.PixelFormat() != TPixelFormat::pf24bit || alpha.PixelFormat() != TPixelFormat::pf24bit) return;
   const int x0 = std::max(g.OffsetX, 0), x1 = std::min(g.OffsetX + std::min(layer.Width(), alpha.Width()), target.Width());
   const int y0 = std::max(g.OffsetY, 0), y1 = std::min(g.OffsetY + std::min(layer.Height(), alpha.Height()), target.Height());
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* s = layer.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
-    const uint8_t* a = alpha.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
-    uint8_t* d = target.ScanLine(y) + int64_t(x0) * 3;
-    for (int x = x0; x < x1; ++x, s += 3, a += 3, d += 3)
-      for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((s[ch] - d[ch]) * a[0], 8));
-  }
+  if (x0 >= x1) return;
+  ForRowBands(std::max(y1 - y0, 0), x1 - x0, [&](int b0, int b1, TRowMarks&) {
+    const int n = x1 - x0;  // a local: the stores below could alias a captured bound
+    for (int y = y0 + b0; y < y0 + b1; ++y) {
+      const uint8_t* s = layer.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
+      const uint8_t* a = alpha.ScanLine(y - g.OffsetY) + int64_t(x0 - g.OffsetX) * 3;
+      uint8_t* d = target.ScanLine(y) + int64_t(x0) * 3;
+      for (int x = 0; x < n; ++x, s += 3, a += 3, d += 3)
+        for (int ch = 0; ch < 3; ++ch) d[ch] = uint8_t(d[ch] + Shr((s[ch] - d[ch]) * a[0], 8));
+    }
+  });
 }
 
 }  // namespace

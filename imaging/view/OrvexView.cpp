@@ -406,10 +406,7 @@ bool TOrvexView::LayoutPass() {
     lastImageH_ = h;
     selection_.Drop();
     selectionMask_.Allocate(std::max(w, 0), std::max(h, 0), 1);
-    if (alphaMask_.Width != w || alphaMask_.Height != h) {
-      alphaMask_.Allocate(std::max(w, 0), std::max(h, 0), 8);
-      alphaMask_.Fill(255);
-    }
+    if (alphaMask_.Width != w || alphaMask_.Height != h) alphaMask_.AllocateFull(std::max(w, 0), std::max(h, 0));
   }
   int maxX, maxY;
   MaxScroll(maxX, maxY);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -74,6 +75,54 @@ TEST(MaskState, FullFlagRules) {
   EXPECT_TRUE(b.Full);
   b.SetPixel(0, 0, 0);
   EXPECT_TRUE(b.Full);
+}
+
+// A deferred full mask answers as Allocate(w, h, 8) with Fill(255) does, before and after whatever
+// writes to it, and holds no bytes until something does.
+TEST(MaskState, DeferredFullMaskActsAsAFilledOne) {
+  struct TCase {
+    const char* name;
+    std::function<void(TOXMask&)> op;
+    bool makesBytes;
+  };
+  const TCase kCases[] = {
+      {"nothing", [](TOXMask&) {}, false},
+      {"fill 255", [](TOXMask& m) { m.Fill(255); }, false},
+      {"fill 17", [](TOXMask& m) { m.Fill(17); }, true},
+      {"clear", [](TOXMask& m) { m.Clear(); }, true},
+      {"set pixel", [](TOXMask& m) { m.SetPixel(3, 2, 40); }, true},
+      {"span", [](TOXMask& m) { m.FillSpan(9, 1, 4, 5); }, true},
+      {"row write", [](TOXMask& m) { m.Row(1)[2] = 0; }, true},
+      {"assign", [](TOXMask& m) { TOXMask o; o.AllocateFull(7, 5); m.Assign(&o); }, false},
+      {"copy", [](TOXMask& m) { TOXMask o; o.AllocateFull(7, 5); m = TOXMask(o); }, false},
+      {"materialize", [](TOXMask& m) { m.Materialize(); }, true},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TOXMask lazy, eager;
+    lazy.AllocateFull(7, 5);
+    eager.Allocate(7, 5, 8);
+    eager.Fill(255);
+    EXPECT_TRUE(lazy.Data.empty());
+    c.op(lazy);
+    c.op(eager);
+    EXPECT_EQ(lazy.Data.empty(), !c.makesBytes);
+    EXPECT_EQ((std::vector<int>{lazy.Width, lazy.Height, lazy.BitsPerPixel, int(lazy.RowLength), lazy.Full}),
+              (std::vector<int>{eager.Width, eager.Height, eager.BitsPerPixel, int(eager.RowLength), eager.Full}));
+    EXPECT_EQ((std::vector<int>{lazy.X1, lazy.Y1, lazy.X2, lazy.Y2}), (std::vector<int>{eager.X1, eager.Y1, eager.X2, eager.Y2}));
+    const TOXMask& l = lazy;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        ASSERT_EQ(l.GetPixel(x, y), eager.GetPixel(x, y)) << x << "," << y;
+        ASSERT_EQ(l.Row(y)[x], eager.Row(y)[x]) << x << "," << y;
+      }
+    EXPECT_EQ(l.Row(5), nullptr);
+  }
+  // Empty sizes end as Allocate and Fill leave them.
+  TOXMask none;
+  none.AllocateFull(0, 3);
+  EXPECT_EQ(none.Width, 0);
+  EXPECT_TRUE(none.Full);
 }
 
 TEST(MaskState, PixelsAndBoundingBox) {

@@ -70,6 +70,16 @@ std::vector<TOperation> Operations() {
                      return ok;
                    }});
   }
+  // Without progress the passes run block by block.
+  for (bool up : {false, true})
+    ops.push_back({up ? "BlocksUp" : "BlocksDown", rgb, [up](TDib& d, const TProcProgress&) {
+                     TDib out;
+                     const int w = up ? d.Width() * 2 + 1 : std::max(1, d.Width() / 3);
+                     const int h = up ? d.Height() * 3 + 1 : std::max(1, d.Height() * 2 / 7);
+                     const bool ok = Resample(d, out, w, h, rfLanczos3);
+                     d = out;
+                     return ok;
+                   }});
   ops.push_back({"FastLinearAlpha", rgb, [](TDib& d, const TProcProgress&) {
                    TDib out(d.Width() * 2 + 1, d.Height() / 2 + 1, TPixelFormat::pf24bit);
                    // The first channel bytes as one plane of width 3w.
@@ -101,7 +111,19 @@ std::vector<TOperation> Operations() {
                    k.Divisor = 5;
                    return ApplyFilter(d, inner(d), k, nullptr, p);
                  }});
-  ops.push_back({"EdgeDetect", rgb, [](TDib& d, const TProcProgress& p) { return EdgeDetect(d, 5, 1, true, 0.9, 0.9, p); }});
+  // Window sizes from none to wider than the border, with and without thinning and hysteresis.
+  struct TEdgeCase {
+    int window, thin;
+    bool hysteresis;
+    double smoothing, ratio;
+  };
+  constexpr TEdgeCase kEdges[] = {{5, 1, true, 0.9, 0.9}, {1, 0, false, 0.5, 0.7}, {13, 3, true, 0.8, 0.95},
+                                  {60, 2, false, 0.95, 0.5}};
+  for (const TEdgeCase& e : kEdges)
+    ops.push_back({"EdgeDetect" + std::to_string(e.window) + "_" + std::to_string(e.thin), rgb,
+                   [e](TDib& d, const TProcProgress& p) {
+                     return EdgeDetect(d, e.window, e.thin, e.hysteresis, e.smoothing, e.ratio, p);
+                   }});
   ops.push_back({"BumpMap", rgb, [](TDib& d, const TProcProgress& p) {
                    return BumpMap(d, 1, 1, d.Width(), d.Height(), d.Width() / 3, d.Height() / 2, d.Width() / 2 + 1,
                                   d.Height() / 2 + 1, 0x80C0FF, 40, p);

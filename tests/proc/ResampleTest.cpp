@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/proc/oxresample.h"
@@ -173,6 +174,30 @@ TEST(Resample, OvershootIsClamped) {
   TDib dst;
   ASSERT_TRUE(ResampleFiltered(src, dst, 29, 2, rfLanczos3));
   EXPECT_EQ(Channel(dst, 0), RefFilter(Channel(src, 0), 8, 2, 29, 2, rfLanczos3, false));
+}
+
+// Without progress the passes run over blocks of destination rows; the bytes are those of the
+// whole-picture passes, across block edges, at reductions and enlargements, for both formats.
+TEST(Resample, BlocksGiveTheBytesOfTheWholePasses) {
+  struct TCase {
+    int sw, sh, dw, dh;
+    TResampleFilter filter;
+    bool bilevel;
+  };
+  constexpr TCase kCases[] = {{40, 700, 13, 150, rfLanczos3, false}, {9, 130, 30, 129, rfLanczos3, false},
+                              {25, 64, 11, 65, rfBell, false},      {7, 300, 7, 64, rfTriangle, false},
+                              {1, 500, 3, 200, rfMitchell, false},  {33, 260, 17, 97, rfLanczos3, true},
+                              {50, 3, 20, 250, rfHermite, false}};
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    const TDib src = c.bilevel ? RandomDib1(c.sw, c.sh, 5) : RandomDib24(c.sw, c.sh, 5);
+    TDib blocks, whole;
+    ASSERT_TRUE(Resample(src, blocks, c.dw, c.dh, c.filter));
+    ASSERT_TRUE(Resample(src, whole, c.dw, c.dh, c.filter, [](int) {}));
+    for (int y = 0; y < c.dh; ++y)
+      ASSERT_EQ(std::memcmp(blocks.ScanLine(y), whole.ScanLine(y), size_t(c.dw) * 3), 0) << "row " << y;
+  }
 }
 
 TEST(Resample, ProgressRunsThroughBothPasses) {
