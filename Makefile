@@ -19,7 +19,7 @@ test-threads:
 	cmake --build build/tsan -j $(JOBS) --target test_model test_proc test_view
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_model --gtest_filter='ThreadPool*:RowBands*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_proc --gtest_filter='ParallelIdentity*'
-	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*:*ParallelRender*'
 
 # The viewer on the bundled sample picture, or on FILE=...; without a display it says so and fails.
 FILE ?= assets/sample.png
