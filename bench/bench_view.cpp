@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/model/Rounding.h"
+#include "bench/ViewLayout.h"
 #include "imaging/view/OrvexRender.h"
 #include "platform/system/SystemDouble.h"
 
@@ -34,20 +35,7 @@ ox::TOXRenderInput Input(double zoom, const platform::ISystem& sys) {
   in.System = &sys;
   in.Background = 0x808080;
   in.Center = true;
-  ox::TOXViewGeometry& g = in.Geometry;
-  g.ImageW = pic.Width();
-  g.ImageH = pic.Height();
-  g.ZoomPercent = zoom;
-  g.ZoomFactor = zoom / 100;
-  g.ZoomedW = int(ox::Round(pic.Width() * g.ZoomFactor));
-  g.ZoomedH = int(ox::Round(pic.Height() * g.ZoomFactor));
-  g.DrawW = std::min(g.ZoomedW, kW);
-  g.DrawH = std::min(g.ZoomedH, kH);
-  g.OffsetX = (kW - g.DrawW) / 2;
-  g.OffsetY = (kH - g.DrawH) / 2;
-  g.ScrollX = (g.ZoomedW - g.DrawW) / 3;
-  g.ScrollY = (g.ZoomedH - g.DrawH) / 3;
-  ox::ComputeVisibleRect(g);
+  benchlayout::CentredLayout(in.Geometry, pic.Width(), pic.Height(), zoom, kW, kH, 1.0 / 3);
   return in;
 }
 

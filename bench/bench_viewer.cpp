@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ViewLayout.h"
 #include "imaging/io/oxio.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/model/oxholder.h"
@@ -108,20 +109,7 @@ ox::TOXRenderInput Input(const THolder& h, double zoom, int sx, int sy, int filt
   in.Center = true;
   in.Filter = ox::rfLanczos3;
   in.FilterDelay = filterDelay;
-  ox::TOXViewGeometry& g = in.Geometry;
-  g.ImageW = pic.Width();
-  g.ImageH = pic.Height();
-  g.ZoomPercent = zoom;
-  g.ZoomFactor = zoom / 100;
-  g.ZoomedW = int(ox::Round(pic.Width() * g.ZoomFactor));
-  g.ZoomedH = int(ox::Round(pic.Height() * g.ZoomFactor));
-  g.DrawW = std::min(g.ZoomedW, kW);
-  g.DrawH = std::min(g.ZoomedH, kH);
-  g.OffsetX = (kW - g.DrawW) / 2;
-  g.OffsetY = (kH - g.DrawH) / 2;
-  g.ScrollX = sx >= 0 ? sx : (g.ZoomedW - g.DrawW) / 2;
-  g.ScrollY = sy >= 0 ? sy : (g.ZoomedH - g.DrawH) / 2;
-  ox::ComputeVisibleRect(g);
+  benchlayout::CentredLayout(in.Geometry, pic.Width(), pic.Height(), zoom, kW, kH, 0.5, sx, sy);
   return in;
 }
 
