@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "imaging/model/Rounding.h"
@@ -184,6 +185,10 @@ int TRulerBox::GripAt(int x, int y) const {
   return -1;
 }
 
+int TRulerBox::LabelStart(int at, int textLength, int length) {
+  return std::clamp(at - textLength / 2, 0, std::max(0, length - textLength));
+}
+
 QString TRulerBox::LabelText(double value) const {
   if (hexLabels_) {
     const int64_t n = Trunc(std::abs(value));
@@ -253,6 +258,7 @@ void TRulerBox::DrawRuler(QPainter& p) {
     if (!(count <= kMaxTicks)) return;
     const double first = viewPos_ - std::fmod(viewPos_, step);
     const QFontMetrics fm(font());
+    int labelsEnd = INT_MIN;  // where the last label drawn ends: a label moved inside at an end may meet it
     for (int k = 0; k <= int(count); ++k) {
       const double value = first + k * step;
       const int at = int(Round((value - viewPos_) * dotPerUnit_));
@@ -260,13 +266,16 @@ void TRulerBox::DrawRuler(QPainter& p) {
       if (!labels) continue;
       const QString text = LabelText(value);
       const int tw = fm.horizontalAdvance(text);
+      const int start = LabelStart(at, tw, horizontal ? width() : height());
+      if (start < labelsEnd + fm.horizontalAdvance(' ')) continue;
+      labelsEnd = start + tw;
       if (horizontal) {
         const int y = gripsDir_ == gdUp ? bandStart : bandStart + band - fm.height();
-        p.drawText(QRect(at - tw / 2, y, tw, fm.height()), Qt::AlignCenter, text);
+        p.drawText(QRect(start, y, tw, fm.height()), Qt::AlignCenter, text);
       } else {
         p.save();
         const int x = gripsDir_ == gdUp ? bandStart : bandStart + band;
-        p.translate(x, at);
+        p.translate(x, start + tw / 2);
         p.rotate(gripsDir_ == gdUp ? -90 : 90);
         p.drawText(QRect(-tw / 2, 0, tw, fm.height()), Qt::AlignCenter, text);
         p.restore();

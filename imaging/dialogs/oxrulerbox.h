@@ -72,6 +72,9 @@ class TRulerBox : public QWidget {
   int GripAt(int x, int y) const;
   // Labels as the ruler writes them.
   QString LabelText(double value) const;
+  // Where a label `textLength` long starts along a ruler `length` long: centred on its tick at `at`, but
+  // moved inside at the ends, so that the first and last labels are read whole.
+  static int LabelStart(int at, int textLength, int length);
   const QImage& Image() const { return image_; }
 
   // Redraws the picture (after the fit and the view adjustment).

@@ -204,6 +204,15 @@ TEST(RulerBox, Labels) {
   }
 }
 
+// Labels sit centred on their ticks, except where that would cut them at the ruler's ends.
+TEST(RulerBox, EndLabelsStayInside) {
+  const struct { int at, text, length, start; } cases[] = {
+      {0, 8, 256, 0},     {100, 20, 256, 90},  {255, 20, 256, 236}, {256, 20, 256, 236},
+      {-30, 20, 256, 0},  {10, 300, 256, 0},   {5, 10, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ox::TRulerBox::LabelStart(c.at, c.text, c.length), c.start) << c.at << " " << c.text << " " << c.length;
+}
+
 TEST(RulerBox, DraggingAGripWithTheMouse) {
   ox::TRulerBox r;
   r.resize(300, 40);
