@@ -31,5 +31,8 @@ class TUi {
 
 // The filter text of the choosers converted to Qt's "Description (*.ext *.ext2);;..." form.
 std::string QtFilterOf(const std::string& filter);
+// The entry of such a filter whose patterns name the extension of `path` ("*.png" for "a.png"), so that a
+// save chooser opens on the file's own type; -1 when none does ("*.*" never counts).
+int FilterIndexOfFile(const std::string& filter, const std::string& path);
 
 }  // namespace platform

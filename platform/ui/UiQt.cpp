@@ -11,6 +11,18 @@
 
 namespace platform {
 
+int FilterIndexOfFile(const std::string& filter, const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) return -1;
+  const QString wanted = "*" + QString::fromStdString(path.substr(dot)).toLower();
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    for (const QString& pattern : parts[i + 1].split(';'))
+      if (pattern.trimmed().toLower() == wanted) return int(i / 2);
+  return -1;
+}
+
 std::string QtFilterOf(const std::string& filter) {
   // "A|*.a;*.b|B|*.c" -> "A (*.a *.b);;B (*.c)"
   std::vector<std::string> parts;
@@ -73,6 +85,8 @@ std::string TUiQt::ChooseFileToSave(const std::string& title, const std::string&
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !askOverwrite);
+  const int type = FilterIndexOfFile(filter, startPath);
+  if (type >= 0 && type < dlg.nameFilters().size()) dlg.selectNameFilter(dlg.nameFilters()[type]);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().front().toStdString();
 }

@@ -19,6 +19,14 @@ TEST(Platform, ChooserFilterInQtForm) {
   EXPECT_EQ(QtFilterOf(""), "");
 }
 
+TEST(Platform, SaveChooserOpensOnTheFilesOwnType) {
+  const std::string filter = "TIFF Bitmap|*.tif;*.tiff;*.fax|PNG|*.png|JPEG|*.jpg;*.jpeg|All files|*.*";
+  const struct { const char* path; int index; } cases[] = {
+      {"/p/a.png", 1}, {"/p/b.TIFF", 0}, {"/p/c.jpeg", 2}, {"/p/d.pcx", -1},
+      {"/p/noext", -1}, {"/p.d/noext", -1}, {"/p/e.", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(FilterIndexOfFile(filter, c.path), c.index) << c.path;
+}
+
 TEST(Platform, WallpaperSettingValues) {
   EXPECT_EQ(TDesktopLinux::PathFromSetting("'file:///home/u/My%20Pictures/a.jpg'\n"), "/home/u/My Pictures/a.jpg");
   EXPECT_EQ(TDesktopLinux::PathFromSetting("/usr/share/backgrounds/x.png"), "/usr/share/backgrounds/x.png");
