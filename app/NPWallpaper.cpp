@@ -93,6 +93,9 @@ std::string TMainFrm::WallpaperPicture(const std::string& path) {
   if (path.empty() || !fs::is_regular_file(path, ec)) return {};
   const std::string ext = ox::LowerExtension(path);
   if (DesktopReads(ext) || ((ext == ".tif" || ext == ".tiff") && !IsFaxTiff(path))) return path;
+  // A file of a kind we don't read (the desktop's own WebP, SVG or slide show, put back by "Previous
+  // Wallpaper") was the desktop's wallpaper before: it reads it, as it is.
+  if (!ox::IsKnownFileExtension(path)) return path;
   // Made from the file, never from the edited picture on screen.
   gfx::TDib dib;
   ox::TOrvexIO io;

@@ -314,6 +314,14 @@ TEST_F(TMainFrmTest, WallpaperPlacementsAndThePreviousOne) {
   // Putting the previous one back does not forget it.
   ini.Reload();
   EXPECT_EQ(ini.ReadString("Parameters", "Path to last WallPaper", ""), older);
+  // The desktop's own wallpaper in a format we don't read (GNOME's default is a WebP) goes back as it is.
+  for (const char* name : {"adwaita-l.webp", "drawing.svg", "slides.xml"}) {
+    const std::string own = dir / name;
+    WriteFile(own, "not ours to read");
+    ini.WriteString("Parameters", "Path to last WallPaper", own);
+    Click("LastWallpaperCenterItem");
+    EXPECT_EQ(desktop.Sets.back(), own) << name;
+  }
 
   // Nothing remembered: the desktop keeps its wallpaper.
   std::filesystem::remove(IniPath());
