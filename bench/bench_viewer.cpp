@@ -180,29 +180,24 @@ void BM_OpenOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The filtered fitted frame at 1920 x 1080 once the delay has run out.
-void BM_FilteredFitFrame(benchmark::State& state) {
+// Times one frame of the loaded picture at `zoom`, drawn as a filter delay of `delay` draws it.
+void TimeFrame(benchmark::State& state, double zoom, int delay) {
   platform::TRecordingSystem sys;
-  const THolder& h = Loaded();
-  const ox::TOXRenderInput in = Input(h, FitZoom(h.Picture), -1, -1, 0, sys);
+  const ox::TOXRenderInput in = Input(Loaded(), zoom, -1, -1, delay, sys);
   gfx::TDib back(kW, kH, gfx::TPixelFormat::pf24bit);
   for (auto _ : state) {
     ox::RenderFullInto(back, in);
     benchmark::DoNotOptimize(back.Bits());
   }
 }
+
+// The filtered fitted frame at 1920 x 1080 once the delay has run out.
+void BM_FilteredFitFrame(benchmark::State& state) { TimeFrame(state, FitZoom(Loaded().Picture), 0); }
 BENCHMARK(BM_FilteredFitFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One rung of the zoom ladder in from the fit: the delayed filter draws the nearest stretch first.
 void BM_ZoomStep(benchmark::State& state) {
-  platform::TRecordingSystem sys;
-  const THolder& h = Loaded();
-  const ox::TOXRenderInput in = Input(h, ox::TOrvexView::LadderZoomIn(FitZoom(h.Picture)), -1, -1, 2, sys);
-  gfx::TDib back(kW, kH, gfx::TPixelFormat::pf24bit);
-  for (auto _ : state) {
-    ox::RenderFullInto(back, in);
-    benchmark::DoNotOptimize(back.Bits());
-  }
+  TimeFrame(state, ox::TOrvexView::LadderZoomIn(FitZoom(Loaded().Picture)), 2);
 }
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
