@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "imaging/io/oxio.h"
@@ -13,6 +14,7 @@
 #include "tools/convert/ConvertInfo.h"
 #include "tools/convert/ConvertOptions.h"
 #include "tools/convert/ConvertSetup.h"
+#include "tools/convert/ConvertStream.h"
 
 namespace {
 
@@ -117,11 +119,14 @@ int main(int argc, char** argv) {
   if (!CanWrite(outExt))
     return Fail(kExitUsage, "cannot write '" + options.output + "': no writer for the extension '" + outExt + "'");
 
+  std::optional<vc::TStreamedSave> streamed;
+  if (vc::CanStreamSave(options, outExt)) streamed.emplace(io, dib, options, outExt);
   try {
     Load(io, in);
   } catch (const std::exception& e) {
     return Fail(kExitRead, "cannot read '" + in + "': " + e.what());
   }
+  const bool written = streamed && streamed->Finish(!io.Partial && !io.Aborted && !dib.Empty());
   // A cut file is not converted: the output would pass for the whole picture.
   if (io.Partial)
     return Fail(kExitRead, "cannot read '" + in + "': the data ends after row " + std::to_string(io.RowsRead) +
@@ -134,6 +139,7 @@ int main(int argc, char** argv) {
     return Fail(kExitRead, why);
   }
 
+  if (written) return 0;
   for (const auto& step : options.steps)
     if (!RunStep(step, dib)) return Fail(kExitUsage, "a processing step could not be applied to '" + in + "'");
   io.Params.Width = dib.Width();

@@ -178,6 +178,7 @@ struct Decoder {
   std::vector<uint8_t> rowBuffer;
   std::vector<JSAMPROW> rows;
   bool created = false;
+  int markersAtOpen = -1;  // the markers a conversion writing while this decodes was handed
 
   ~Decoder() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -391,6 +392,13 @@ bool DecodeJpegRows(Decoder& d, gfx::TDib& dib, TIOParamsVals& params, TProgress
   if (!direct) d.rowBuffer.resize(rowBytes * size_t(batch));
   d.rows.resize(size_t(batch));
   progress.StartPicture(height);
+  // A conversion that writes while this decodes takes the parameters as they stand at the first row: the
+  // markers, and what they say, are complete once decompression has started.
+  if (progress.Gate) {
+    RebuildMarkers(cinfo, params.JpegMarkers);
+    JpegReadMetadata(params);
+    d.markersAtOpen = params.JpegMarkers.Count();
+  }
   int done = 0;
   bool ok = true;
   while (done < height && !progress.IsAborted()) {
@@ -408,6 +416,7 @@ bool DecodeJpegRows(Decoder& d, gfx::TDib& dib, TIOParamsVals& params, TProgress
     done += int(got);
     progress.Val = done;
     progress.Delivered(done);
+    progress.Publish(done);
     progress.Report(int(done * progress.Per1));
   }
   const int64_t gap = d.err.rowsBeforeGap;
@@ -449,6 +458,8 @@ void ReadJpegStream(TOXStream& stream, gfx::TDib* dib, TIOParamsVals& params, bo
   if (!ok) FailDamaged(progress, "JPEG: " + LibraryMessage(cinfo, "the data cannot be decoded"));
 
   RebuildMarkers(cinfo, params.JpegMarkers);
+  // A marker after the picture's data was not in what the writer was given.
+  if (d->markersAtOpen >= 0 && params.JpegMarkers.Count() != d->markersAtOpen) progress.SpoilRows();
   if (complete && JpegCall(d->err, [&] { jpeg_finish_decompress(&cinfo); }) && !d->src.eofInserted &&
       d->src.pub.bytes_in_buffer > 0)
     stream.Seek(-int64_t(d->src.pub.bytes_in_buffer), soCurrent);  // leave the stream after the picture
@@ -464,6 +475,8 @@ void ReadJpegStream(TOXStream& stream, gfx::TDib* dib, TIOParamsVals& params, bo
 void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& params, TProgressRec& progress) {
   gfx::TDib holder;
   const gfx::TDib* source = &dib;
+  // A converted copy needs the whole picture before the first row.
+  if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit && !progress.AwaitRows(dib.Height())) return;
   if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit) {
     holder = dib;
     holder.SetPixelFormat(gfx::TPixelFormat::pf24bit);
@@ -531,6 +544,7 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
       if (cmyk) e->rowBuffer.resize(size_t(width) * 4);
       progress.SetRows(height);
       for (int y = 0; y < height && !progress.IsAborted(); ++y) {
+        if (!progress.AwaitRow(y, height)) break;
         JSAMPROW row;
         if (cmyk) {
           BgrRowToCmyk(source->ScanLine(y), e->rowBuffer.data(), width);

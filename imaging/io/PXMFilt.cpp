@@ -229,6 +229,7 @@ void ReadBinaryRaster(TOXReader& src, TOXStream& stream, const THeader& h, const
       ConvertBinaryRow(h, scale, in, dib.ScanLine(y), binaryRow);
       progress.Step();
     }
+    if (h.magic != 4) progress.Publish(y);  // P4 rows are inverted once they are all in
     if (whole < n) break;
   }
   if (rd.Failed()) progress.EndOfData();
@@ -312,6 +313,7 @@ void PXMWriteStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
     block.resize(rowBytes * size_t(perBlock));
     for (int y = 0; y < h;) {
       const int n = std::min(perBlock, h - y);
+      if (!progress.AwaitRows(y + n)) return;
       for (int k = 0; k < n; ++k) {
         pack(y + k, block.data() + rowBytes * size_t(k), rowBytes);
         progress.Step();
@@ -321,6 +323,11 @@ void PXMWriteStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
     }
   };
   const bool oneSample = params.SamplesPerPixel == 1;
+  // A form chosen from every pixel, or a converted copy, needs the whole picture before the first row.
+  const bool rowByRow = dib.PixelFormat() == gfx::TPixelFormat::pf24bit
+                            ? !oneSample
+                            : dib.PixelFormat() == gfx::TPixelFormat::pf1bit && BlackWhite(dib);
+  if (!rowByRow && !progress.AwaitRows(h)) return;
   const gfx::TDib& single = dib.PixelFormat() == gfx::TPixelFormat::pf1bit || (params.BitsPerSample == 1 && oneSample)
                                 ? PrepareSource1(dib, holder)
                                 : dib;

@@ -285,6 +285,7 @@ struct TPage {
 
   TKind kind = kNone;
   bool invert = false;
+  bool publish = false;  // rows are final as they are put: nothing turns or inverts the page afterwards
   bool alpha = false;
   bool alphaUsed = false;
   // The file ends inside (or before) the last strip or tile read; whole rows that strip still held.
@@ -531,6 +532,7 @@ void TPage::PutRows(const uint8_t* buf, int64_t cw, int64_t rows, int64_t x0, in
     ConvertRow(buf + y * rowBytes, n, x0, y0 + y);
     if (!tiled) progress.Step();
   }
+  if (publish) progress.Publish(std::min<int64_t>(y0 + rows, height));
 }
 
 // Planes of one strip or tile become chunky samples in chunk.
@@ -912,6 +914,7 @@ void TIFFReadStream(gfx::TDib* dib, TOXStream& stream, int& numPages, bool relat
   pg.alpha = alphaMask && pg.extra == 2 && pg.spp >= 4 && (pg.kind == kRGB8 || pg.kind == kRGB16);
   pg.mask = alphaMask;
   pg.dib = dib;
+  pg.publish = !pg.tiled && !pg.invert && !pg.alpha && !(p.TiffAutoOrient && orientation >= 2 && orientation <= 8);
 
   const bool read = pg.compression == cOldJpeg ? ReadOldJpegPage(r, ifd, pg, stream, dib, base, progress)
                                                : ReadPagePixels(r, ifd, pg, dib, progress);
@@ -1193,11 +1196,15 @@ int TIFFWriteStream(TOXStream& target, const gfx::TDib& dib, TProgressRec& progr
   }
   TIOParamsVals& p = params;
   bool bilevel = p.BitsPerSample == 1 && p.SamplesPerPixel == 1;
+  const bool faxCoding = p.TiffCompression >= 1 && p.TiffCompression <= 4;
+  // A converted copy, or a palette made from every pixel, needs the whole picture before the first row.
+  const bool rowByRow = bilevel ? dib.PixelFormat() == gfx::TPixelFormat::pf1bit && (faxCoding || BlackWhite(dib))
+                                : dib.PixelFormat() == gfx::TPixelFormat::pf24bit && p.SamplesPerPixel != 1;
+  if (!rowByRow && !progress.AwaitRows(dib.Height())) return 0;
   gfx::TDib holder;
   const gfx::TDib& src = bilevel ? PrepareSource1(dib, holder) : PrepareSource24(dib, holder);
   const int w = src.Width(), h = src.Height();
   // Two colours other than black and white keep them in a 1-bit palette, unless fax coding was asked for.
-  const bool faxCoding = p.TiffCompression >= 1 && p.TiffCompression <= 4;
   if (bilevel && !BlackWhite(src) && !faxCoding) bilevel = false;
   const TTiffPlan plan = PlanTiffOutput(src, p, bilevel);
   const TTiffLzwEncoder& lzw = p.TiffEncoder();
@@ -1220,6 +1227,7 @@ int TIFFWriteStream(TOXStream& target, const gfx::TDib& dib, TProgressRec& progr
   for (int y = 0; y < h && !progress.IsAborted(); ++y) {
     progress.Report(int(double(y) * progress.Per1));
     const int64_t k = y % perBlock;
+    if (!progress.AwaitRow(y, h)) break;
     PackTiffRow(plan, src.ScanLine(y), y, w, rowBytes, row + k * rowBytes);
     if (plan.ccitt) {
       fax->EncodeRow(row);

@@ -91,6 +91,7 @@ std::array<TBuiltInCodec, 13> MakeTable() {
     int pages = 0;
     TIFFReadStream(c.Bitmap, c.Stream, pages, c.RelativeOffsets, c.AlphaMask, c.ParamsOnly, c.Progress, &c.Params);
   };
+  for (TOXFileFormat f : {oxffJPEG, oxffTIFF, oxffPXM}) t[f].WriterAwaitsRows = true;
   return t;
 }
 

@@ -29,6 +29,9 @@ struct TBuiltInCodec {
   std::function<void(TOXStream&, gfx::TDib&, TIOParamsVals&, TProgressRec&, TOXMask*)> Write;
   // Content test of format detection; restores nothing itself (the caller does).
   std::function<bool(TOXStream&)> Detect;
+  // The writer waits for each row through the progress record's row gate, so it may run while the picture
+  // is still being read.
+  bool WriterAwaitsRows = false;
 };
 
 // The codec of a built-in format, or null when it is not built into this library.

@@ -181,6 +181,7 @@ void TOrvexIO::PrepareProgress(TProgressRec& rec) {
   rec.Sender = this;
   rec.Aborted = &Aborted;
   rec.FillColor = Background();
+  rec.Gate = RowGate;
 }
 
 void TOrvexIO::ImageChanged() {
@@ -246,13 +247,16 @@ void TOrvexIO::RunLoad(TOXFileFormat format, TOXStream& stream, const std::strin
     Failure = RunCodecRead(*codec, format, call);
     if (restoreTo >= 0) stream.SetPosition(restoreTo);
   }
+  // What changes the picture after the reader must first stop a save that writes while this reads.
+  const bool adjustDpi = AutoAdjustDPI && ResolutionGivesPixelShape(format);
+  if (Aborted || adjustDpi) progress.SpoilRows();
   if (Aborted && progress.PartialPicture() && bitmap_) {
     progress.FillMissingRows(*bitmap_);
     Partial = true;
     RowsRead = progress.RowsDelivered;
     RowsExpected = progress.PictureRows;
   }
-  if (AutoAdjustDPI && ResolutionGivesPixelShape(format)) AdjustDpi();
+  if (adjustDpi) AdjustDpi();
   if (OpaqueFormat(format) && mask_ && bitmap_ && !bitmap_->Empty()) mask_->AllocateFull(bitmap_->Width(), bitmap_->Height());
   Params.FileName = file;
   Params.FileType = format;

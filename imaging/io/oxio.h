@@ -62,6 +62,8 @@ class TOrvexIO : private TOXHolderListener {
   // Square pixels after each load, for the formats whose two resolutions describe a pixel's shape (not PCX,
   // whose fields hold screen or picture sizes).
   bool AutoAdjustDPI = true;
+  // A conversion's row hand-over: loads publish the rows they finish, saves wait for each row they read.
+  TRowGate* RowGate = nullptr;
   TMsgLanguage MsgLanguage = msSystem;
   TIOPreviewsParams PreviewsParams = 0;
   TOXFontSpec PreviewFont;

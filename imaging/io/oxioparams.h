@@ -13,6 +13,7 @@
 #include "imaging/model/oxcontainers.h"
 #include "imaging/model/oxholder.h"
 #include "imaging/model/oxiptc.h"
+#include "imaging/model/oxrowgate.h"
 #include "imaging/model/oxstreams.h"
 #include "platform/gfx/Dib.h"
 
@@ -83,6 +84,9 @@ struct TProgressRec {
   bool DataEnded = false;
   gfx::TColor FillColor = 0;     // what the rows a cut file lacks become
   bool RestFilled = false;
+  // A conversion's row hand-over (null elsewhere): a reader publishes rows the moment they are final, a
+  // writer waits for each row before it reads it.
+  TRowGate* Gate = nullptr;
 
   TProgressRec() : Aborted(&LocalAborted) {}
   TProgressRec(const TProgressRec&) = delete;
@@ -120,6 +124,30 @@ struct TProgressRec {
   void FillMissingRows(gfx::TDib& dib);
   bool IsAborted() const { return *Aborted; }
   void Abort() { *Aborted = true; }
+
+  // Reader: the top `rows` rows of the picture begun by StartPicture will not change again.
+  void Publish(int64_t rows) {
+    if (Gate) Gate->Publish(rows, PictureRows);
+  }
+  // Reader: rows already published will change after all (the writer stops and is waited for).
+  void SpoilRows() {
+    if (Gate) Gate->Spoil();
+  }
+  // Writer: waits until the top `rows` rows may be read; false (and aborted) when they never will be.
+  bool AwaitRows(int64_t rows) {
+    if (!Gate || Gate->Await(rows)) return true;
+    Abort();
+    return false;
+  }
+  // Writer: row y of `rows` is next to be read. Rows are waited for a batch at a time: the reader is not
+  // woken and waited for row by row.
+  bool AwaitRow(int64_t y, int64_t rows) {
+    constexpr int64_t kBatch = 16;
+    if (!Gate || y < RowsReady) return true;
+    RowsReady = y + kBatch < rows ? y + kBatch : rows;
+    return AwaitRows(RowsReady);
+  }
+  int64_t RowsReady = 0;
 };
 
 // The EXIF fields (all but the thumbnail): plain values that a reader of the EXIF block fills as one.

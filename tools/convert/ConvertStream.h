@@ -1,0 +1,44 @@
+// Writing the output while the input is still being read: the reader hands over each row as it finishes
+// it, the writer runs on a worker of the pool and waits for the rows it reads. On two cores a conversion
+// then takes about as long as the slower of its two halves instead of both.
+#pragma once
+
+#include <future>
+#include <string>
+
+#include "imaging/io/oxio.h"
+#include "imaging/model/oxrowgate.h"
+#include "tools/convert/ConvertOptions.h"
+
+namespace vc {
+
+class TStreamedSave {
+ public:
+  // Starts the writer when the output format's writer can wait for rows; `load` must load into `dib`.
+  TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt);
+  // Stops a writer still waiting and waits for it.
+  ~TStreamedSave();
+  TStreamedSave(const TStreamedSave&) = delete;
+  TStreamedSave& operator=(const TStreamedSave&) = delete;
+
+  // The load ended (`whole`: it gave the complete picture, which nothing changes any more). True when the
+  // output file was written completely from it; false when it has to be written the ordinary way.
+  bool Finish(bool whole);
+
+ private:
+  ox::TOrvexIO& load_;
+  gfx::TDib& dib_;
+  const TOptions& options_;
+  std::string outExt_;
+  ox::TRowGate gate_;
+  ox::TOrvexIO save_;
+  bool rowsFit_ = false;  // the picture is in a form the writers take as it stands
+  std::future<bool> written_;
+  bool finished_ = false;
+};
+
+// Whether the steps and options leave the picture as it was read, and the output format's writer can wait
+// for rows: then the output can be written while the input is read.
+bool CanStreamSave(const TOptions& options, const std::string& outExt);
+
+}  // namespace vc
