@@ -121,8 +121,13 @@ int main(int argc, char** argv) {
 
   std::optional<vc::TStreamedSave> streamed;
   if (vc::CanStreamSave(options, outExt)) streamed.emplace(io, dib, options, outExt);
+  gfx::TDib resized;
+  bool resizedWhileLoading = false;
   try {
-    Load(io, in);
+    if (vc::CanStreamResize(options))
+      resizedWhileLoading = vc::LoadAndResize(io, dib, options.steps.front(), [&] { Load(io, in); }, resized);
+    else
+      Load(io, in);
   } catch (const std::exception& e) {
     return Fail(kExitRead, "cannot read '" + in + "': " + e.what());
   }
@@ -140,8 +145,14 @@ int main(int argc, char** argv) {
   }
 
   if (written) return 0;
-  for (const auto& step : options.steps)
-    if (!RunStep(step, dib)) return Fail(kExitUsage, "a processing step could not be applied to '" + in + "'");
+  size_t firstStep = 0;
+  if (resizedWhileLoading) {
+    dib = std::move(resized);
+    firstStep = 1;
+  }
+  for (size_t i = firstStep; i < options.steps.size(); ++i)
+    if (!RunStep(options.steps[i], dib))
+      return Fail(kExitUsage, "a processing step could not be applied to '" + in + "'");
   io.Params.Width = dib.Width();
   io.Params.Height = dib.Height();
   // The options were applied before reading; the reader replaced some of them with what the file said.

@@ -215,11 +215,14 @@ void OrientMask(TOXMask& mask, int orientation) {
   mask.Full = full;
 }
 
-void InvertBilevelRows(gfx::TDib& dib) {
-  // The size is read once: re-read through the DIB each step, it kept the loop from being vectorised.
-  uint8_t* bits = dib.Bits();
-  const size_t n = dib.ByteSize();
-  for (size_t i = 0; i < n; ++i) bits[i] = uint8_t(~bits[i]);
+// Inverts rows [y0, y1) whole, padding included.
+void InvertBilevelRows(gfx::TDib& dib, int64_t y0, int64_t y1) {
+  // The length is read once: re-read through the DIB each step, it kept the loop from being vectorised.
+  const size_t n = size_t(dib.RowLength());
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* row = dib.ScanLine(int(y));
+    for (size_t i = 0; i < n; ++i) row[i] = uint8_t(~row[i]);
+  }
 }
 
 // PackBits into out (size bytes); returns the bytes produced.
@@ -285,7 +288,8 @@ struct TPage {
 
   TKind kind = kNone;
   bool invert = false;
-  bool publish = false;  // rows are final as they are put: nothing turns or inverts the page afterwards
+  int64_t invertedTop = 0;  // with invert: the top rows already inverted, as strips put them
+  bool publish = false;  // rows are final as they are put: nothing turns the page afterwards
   bool alpha = false;
   bool alphaUsed = false;
   // The file ends inside (or before) the last strip or tile read; whole rows that strip still held.
@@ -527,12 +531,20 @@ void TPage::ConvertRow(const uint8_t* src, int64_t n, int64_t x0, int64_t y) {
 void TPage::PutRows(const uint8_t* buf, int64_t cw, int64_t rows, int64_t x0, int64_t y0) {
   const int64_t rowBytes = (cw * bps * spp + 7) / 8;
   const int64_t n = std::min<int64_t>(cw, width - x0);
-  for (int64_t y = 0; y < rows && y0 + y < height; ++y) {
+  int64_t y = 0;
+  for (; y < rows && y0 + y < height; ++y) {
     if (progress.IsAborted()) return;
     ConvertRow(buf + y * rowBytes, n, x0, y0 + y);
     if (!tiled) progress.Step();
   }
-  if (publish) progress.Publish(std::min<int64_t>(y0 + rows, height));
+  if (tiled) return;
+  // Whole rows of a page stored with the other bit sense are inverted as they come, so that they are final
+  // at once; whatever rows are left are inverted when the page ends.
+  if (invert && y0 == invertedTop) {
+    InvertBilevelRows(*dib, y0, y0 + y);
+    invertedTop = y0 + y;
+  }
+  if (publish) progress.Publish(invert ? invertedTop : y0 + y);
 }
 
 // Planes of one strip or tile become chunky samples in chunk.
@@ -845,7 +857,7 @@ bool ReadPagePixels(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, TPage
     FailDamaged(progress, "TIFF: the compressed data of a strip or tile cannot be decoded");
     return false;
   }
-  if (pg.invert) InvertBilevelRows(*dib);
+  if (pg.invert) InvertBilevelRows(*dib, pg.invertedTop, pg.height);
   if (!ok) {
     // A cut page is filled before it is turned, while its rows are still the stored ones.
     progress.EndOfData();
@@ -914,7 +926,7 @@ void TIFFReadStream(gfx::TDib* dib, TOXStream& stream, int& numPages, bool relat
   pg.alpha = alphaMask && pg.extra == 2 && pg.spp >= 4 && (pg.kind == kRGB8 || pg.kind == kRGB16);
   pg.mask = alphaMask;
   pg.dib = dib;
-  pg.publish = !pg.tiled && !pg.invert && !pg.alpha && !(p.TiffAutoOrient && orientation >= 2 && orientation <= 8);
+  pg.publish = !pg.tiled && !pg.alpha && !(p.TiffAutoOrient && orientation >= 2 && orientation <= 8);
 
   const bool read = pg.compression == cOldJpeg ? ReadOldJpegPage(r, ifd, pg, stream, dib, base, progress)
                                                : ReadPagePixels(r, ifd, pg, dib, progress);

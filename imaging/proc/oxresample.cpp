@@ -225,11 +225,20 @@ void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, 
     for (int64_t x = 0; x < n; ++x) out[x] = ToByte<false>(acc[x]);
 }
 
+// Scratch doubles of the calling thread, kept between bands and calls (not cleared): a fresh block for
+// every band of every block cost more in page faults and filling than the filter work of a small band.
+double* ThreadScratch(int which, size_t n) {
+  thread_local std::vector<double> scratch[2];
+  std::vector<double>& v = scratch[which];
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
 // Rows of one pass worth a band: about a pixel of work each.
 constexpr int64_t kTapWork = 4;
 
 // Destination rows of one block when the passes run block by block.
-constexpr int kBlockRows = 32;
+constexpr int kBlockRows = 128;
 
 // One horizontal row into mid, and one vertical row from the intermediate rows `rowAt` gives.
 template <int C, bool Round, class RowOf>
@@ -240,24 +249,23 @@ struct TPassRows {
   RowOf& rowOf;
 
   // Rows y and y + 1 (when two) into out and out + lineLen; wide holds 8 * sw doubles for 24-bit rows.
-  void Horizontal(int y, int count, uint8_t* out, std::vector<double>& wide, std::vector<uint8_t> (&scratch)[2]) const {
+  void Horizontal(int y, int count, uint8_t* out, double* wide, std::vector<uint8_t> (&scratch)[2]) const {
     if constexpr (C == 3) {
       if (count == 2)
-        FilterTwoRowsRGB(rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), sw, wide.data(), out, out + int64_t(dw) * 3,
+        FilterTwoRowsRGB(rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), sw, wide, out, out + int64_t(dw) * 3,
                          dw, tx);
       else
-        FilterRowRGB(rowOf(y, scratch[0]), sw, wide.data(), out, dw, tx);
+        FilterRowRGB(rowOf(y, scratch[0]), sw, wide, out, dw, tx);
     } else {
       for (int k = 0; k < count; ++k) FilterRow<C, Round>(rowOf(y + k, scratch[0]), out + int64_t(dw) * C * k, dw, tx);
     }
   }
   template <class RowAt>
-  void Vertical(int y, RowAt rowAt, std::vector<const uint8_t*>& rows, std::vector<double>& acc,
-                uint8_t* line) const {
+  void Vertical(int y, RowAt rowAt, std::vector<const uint8_t*>& rows, double* acc, uint8_t* line) const {
     const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1];
     rows.resize(size_t(k1 - k0));
     for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = rowAt(ty.index[size_t(k)]);
-    FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc.data(), line, int64_t(dw) * C, Round);
+    FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc, line, int64_t(dw) * C, Round);
   }
 };
 
@@ -266,7 +274,8 @@ struct TPassRows {
 // whole (at a reduction it is as large as the output times the reduction); every row is computed as
 // the whole-picture passes compute it.
 template <int C, bool Round, class RowOf, class Emit>
-void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit) {
+bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit,
+                  const TSourceRows& sourceRows) {
   const int64_t lineLen = int64_t(pass.dw) * C;
   const TContribTable& ty = pass.ty;
   std::vector<uint8_t> mid;
@@ -283,8 +292,9 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
         std::memmove(mid.data(), mid.data() + lineLen * (nFirst - first), size_t(lineLen) * size_t(kept));
       mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
       const int make0 = nFirst + kept;
+      if (sourceRows && !sourceRows(nLast + 1)) return false;
       ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
-        std::vector<double> wide(C == 3 ? size_t(pass.sw) * 8 : 0);
+        double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * 8 : 0);
         std::vector<uint8_t> scratch[2];
         for (int r = make0 + b0; r < make0 + b1; r += 2)
           pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
@@ -292,7 +302,7 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
       first = nFirst, last = nLast;
     }
     ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
-      std::vector<double> acc(static_cast<size_t>(lineLen));
+      double* acc = ThreadScratch(1, size_t(lineLen));
       std::vector<uint8_t> line(static_cast<size_t>(lineLen));
       std::vector<const uint8_t*> rows;
       for (int y = d0 + b0; y < d0 + b1; ++y) {
@@ -301,6 +311,7 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
       }
     });
   }
+  return true;
 }
 
 // Both passes on C-channel rows: `rowOf(y, scratch)` returns source row y (as C bytes per pixel), using
@@ -308,8 +319,8 @@ void FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
 // bytes. Each pass runs in row bands; progress goes through the rows of both passes in order. Without
 // progress to report, the passes run block by block, which gives the same bytes with less memory.
 template <int C, bool Round, class RowOf, class Emit>
-void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const TResampleProgress& progress,
-                  RowOf rowOf, Emit emit) {
+bool FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const TResampleProgress& progress,
+                  RowOf rowOf, Emit emit, const TSourceRows& sourceRows = {}) {
   const TContribTable tx = BuildContribs(sw, dw, filter);
   const TContribTable ty = BuildContribs(sh, dh, filter);
   const int64_t lineLen = int64_t(dw) * C;
@@ -317,15 +328,13 @@ void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
   const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
   const int64_t vertWork = lineLen * taps / kTapWork;
-  if (!progress) {
-    FilterBlocks<C, Round>(pass, dh, rowWork, vertWork, emit);
-    return;
-  }
+  if (!progress) return FilterBlocks<C, Round>(pass, dh, rowWork, vertWork, emit, sourceRows);
+  if (sourceRows && !sourceRows(sh)) return false;
   std::vector<uint8_t> mid(size_t(lineLen) * size_t(sh));
   TProgressMeter meter(progress, int64_t(sh) + dw);
   std::function<void(int)> afterRow = [&](int y) { meter.Step(y + 1); };
   ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
-    std::vector<double> wide(C == 3 ? size_t(sw) * 8 : 0);
+    double* wide = ThreadScratch(0, C == 3 ? size_t(sw) * 8 : 0);
     std::vector<uint8_t> scratch[2];
     for (int y = y0; y < y1; y += 2) {
       const int n = std::min(2, y1 - y);
@@ -337,7 +346,7 @@ void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   // adding in the same order a per-pixel evaluation would.
   afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
   ForRowBands(dh, vertWork, [&](int y0, int y1, TRowMarks& marks) {
-    std::vector<double> acc(static_cast<size_t>(lineLen));
+    double* acc = ThreadScratch(1, size_t(lineLen));
     std::vector<uint8_t> line(static_cast<size_t>(lineLen));
     std::vector<const uint8_t*> rows;
     for (int y = y0; y < y1; ++y) {
@@ -346,6 +355,7 @@ void FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
       marks.Done(y);
     }
   }, afterRow);
+  return true;
 }
 
 bool FilteredFilter(TResampleFilter f) { return f >= rfTriangle && f <= rfLinear; }
@@ -509,14 +519,15 @@ double FilterKernel(TResampleFilter filter, double x) {
 }
 
 bool ResampleFiltered(const TDib& src, TDib& dst, int newW, int newH, TResampleFilter filter,
-                      const TResampleProgress& progress) {
+                      const TResampleProgress& progress, const TSourceRows& sourceRows) {
   if (!FilteredArgsOk(src, TPixelFormat::pf24bit, newW, newH, filter)) return false;
   TDib out(newW, newH, TPixelFormat::pf24bit);
   const int64_t lineLen = int64_t(newW) * 3;
-  FilterPasses<3, false>(
-      src.Width(), src.Height(), newW, newH, filter, progress,
-      [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); },
-      [&](int y, const uint8_t* line) { std::memcpy(out.ScanLine(y), line, size_t(lineLen)); });
+  if (!FilterPasses<3, false>(
+          src.Width(), src.Height(), newW, newH, filter, progress,
+          [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); },
+          [&](int y, const uint8_t* line) { std::memcpy(out.ScanLine(y), line, size_t(lineLen)); }, sourceRows))
+    return false;
   dst = std::move(out);
   return true;
 }

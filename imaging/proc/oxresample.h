@@ -13,6 +13,10 @@ enum TResampleFilter { rfNone, rfTriangle, rfHermite, rfBell, rfBSpline, rfLancz
 // Receives the percentage done; may be empty.
 using TResampleProgress = std::function<void(int percent)>;
 
+// Waits until the top `rows` rows of the source may be read (they are still being loaded); false when
+// they never will be, which stops the resample.
+using TSourceRows = std::function<bool(int rows)>;
+
 // Kernel value and support radius of a filtered filter (rfTriangle ... rfLinear); 0 for the others.
 double FilterKernel(TResampleFilter filter, double x);
 double FilterRadius(TResampleFilter filter);
@@ -20,9 +24,10 @@ double FilterRadius(TResampleFilter filter);
 // Each function returns false, leaving dst untouched, when it has nothing to do (empty or
 // unsuitable source, destination size below 1, unsupported filter).
 
-// 24-bit source to 24-bit destination, two separable floating-point passes.
+// 24-bit source to 24-bit destination, two separable floating-point passes. With `sourceRows` the source
+// may still be arriving from the top: its rows are waited for as the passes reach them.
 bool ResampleFiltered(const gfx::TDib& src, gfx::TDib& dst, int newW, int newH, TResampleFilter filter,
-                      const TResampleProgress& progress = {});
+                      const TResampleProgress& progress = {}, const TSourceRows& sourceRows = {});
 // 1-bit source to 24-bit gray destination.
 bool ResampleBilevel(const gfx::TDib& src, gfx::TDib& dst, int newW, int newH, TResampleFilter filter,
                      const TResampleProgress& progress = {});

@@ -1,10 +1,13 @@
 // The conversion that writes while it reads.
 #include "tools/convert/ConvertStream.h"
 
+#include <exception>
+
 
 #include "imaging/io/oxcodecs.h"
 #include "imaging/io/oxregistry.h"
 #include "imaging/model/oxthreadpool.h"
+#include "imaging/proc/oxresample.h"
 
 namespace vc {
 
@@ -13,6 +16,44 @@ bool CanStreamSave(const TOptions& options, const std::string& outExt) {
   const ox::TOXFileFormat f = ox::SaveFormatOfExtension(outExt);
   const ox::TBuiltInCodec* codec = f != ox::oxffUnknown ? ox::BuiltInCodec(f) : nullptr;
   return codec && codec->Write && codec->WriterAwaitsRows;
+}
+
+bool CanStreamResize(const TOptions& options) {
+  if (options.steps.empty() || options.squarePixels) return false;
+  const TStep& step = options.steps.front();
+  return step.kind == TStep::Resize && step.width > 0 && step.height > 0 && step.filter >= ox::rfTriangle &&
+         step.filter <= ox::rfLinear;
+}
+
+bool LoadAndResize(ox::TOrvexIO& io, gfx::TDib& dib, const TStep& step, const std::function<void()>& load,
+                   gfx::TDib& out) {
+  ox::TRowGate gate;
+  bool fits = false;
+  gate.OnOpen = [&] { fits = dib.PixelFormat() == gfx::TPixelFormat::pf24bit; };
+  io.RowGate = &gate;
+  std::exception_ptr error;
+  auto task = std::make_shared<std::packaged_task<void()>>([&] {
+    try {
+      load();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    gate.Finish(!error && !io.Partial && !io.Aborted && !dib.Empty());
+  });
+  std::future<void> loaded = task->get_future();
+  ox::TOXThreadPool::Instance().Submit([task] { (*task)(); });
+  bool ok = false;
+  if (gate.AwaitOpen()) {
+    // The resample's bands share the pool with the load: this thread and the workers the load leaves.
+    if (fits)
+      ok = ox::ResampleFiltered(dib, out, step.width, step.height, step.filter, {},
+                                [&](int rows) { return gate.Await(rows); });
+    gate.Leave();
+  }
+  loaded.wait();
+  io.RowGate = nullptr;
+  if (error) std::rethrow_exception(error);
+  return ok && !gate.Spoilt();
 }
 
 TStreamedSave::TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt)

@@ -3,6 +3,7 @@
 // then takes about as long as the slower of its two halves instead of both.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <string>
 
@@ -36,6 +37,16 @@ class TStreamedSave {
   std::future<bool> written_;
   bool finished_ = false;
 };
+
+// Whether the first step is a resize that can start on the rows read so far: a filtered filter to a size
+// given in full, with nothing changing the picture after it is read.
+bool CanStreamResize(const TOptions& options);
+// Runs `load` (which loads `dib` through `io`) on a worker of the pool while this thread resamples the rows
+// it has read, as `step` says, into `out`. True when `out` holds the whole resampled picture; false when the
+// resize must run the ordinary way after the load (a picture not in 24 bits, a load that failed or was cut).
+// What `load` throws is thrown here once it has ended.
+bool LoadAndResize(ox::TOrvexIO& io, gfx::TDib& dib, const TStep& step, const std::function<void()>& load,
+                   gfx::TDib& out);
 
 // Whether the steps and options leave the picture as it was read, and the output format's writer can wait
 // for rows: then the output can be written while the input is read.
