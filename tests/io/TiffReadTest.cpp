@@ -237,3 +237,44 @@ TEST(TiffRead, EmptyAndForeignStreams) {
     EXPECT_EQ(pages, 0);
   }
 }
+
+// Uncompressed bilevel strips stored white-is-zero are inverted strip by strip as they are read: every row
+// once, a whole page and the rows a cut page keeps alike.
+TEST(TiffRead, WhiteIsZeroStripsInvertEachRowOnce) {
+  const int w = 16, h = 10, rowsPerStrip = 3, strips = 4;
+  std::vector<uint8_t> b(8, 0);
+  auto put = [&](size_t at, uint32_t v, int n) {
+    if (b.size() < at + size_t(n)) b.resize(at + size_t(n), 0);
+    for (int i = 0; i < n; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = b[1] = 'I', b[2] = 42;
+  put(4, 8, 4);
+  const int entries = 9;
+  const size_t offsets = 8 + 2 + entries * 12 + 4, counts = offsets + 4 * strips, data = counts + 4 * strips;
+  put(8, entries, 2);
+  const uint32_t table[entries][4] = {{256, 3, 1, w}, {257, 3, 1, h},  {258, 3, 1, 1},
+                                      {259, 3, 1, 1}, {262, 3, 1, 0},  {273, 4, strips, uint32_t(offsets)},
+                                      {277, 3, 1, 1}, {278, 3, 1, rowsPerStrip}, {279, 4, strips, uint32_t(counts)}};
+  for (int i = 0; i < entries; ++i) {
+    const size_t e = 10 + size_t(i) * 12;
+    put(e, table[i][0], 2), put(e + 2, table[i][1], 2), put(e + 4, table[i][2], 4);
+    put(e + 8, table[i][3], table[i][1] == 3 ? 2 : 4);
+  }
+  for (int k = 0; k < strips; ++k) {
+    put(offsets + size_t(k) * 4, uint32_t(data + size_t(k) * rowsPerStrip * 2), 4);
+    put(counts + size_t(k) * 4, uint32_t(std::min(rowsPerStrip, h - k * rowsPerStrip) * 2), 4);
+  }
+  for (int i = 0; i < h * 2; ++i) put(data + size_t(i), uint32_t(i * 37 + 5), 1);
+  TempDir dir;
+  for (const int keep : {h, 7}) {  // the whole page, and one cut inside its third strip
+    SCOPED_TRACE(keep);
+    std::vector<uint8_t> file(b.begin(), b.begin() + long(data + size_t(keep) * 2));
+    WriteFile(dir / "bw.tif", file);
+    gfx::TDib dib;
+    TIOParamsVals params;
+    EXPECT_EQ(LoadTiff(dir / "bw.tif", dib, params), keep == h);
+    ASSERT_EQ(dib.PixelFormat(), gfx::TPixelFormat::pf1bit);
+    for (int y = 0; y < std::min(keep, 6); ++y)
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(dib.ScanLine(y)[i], uint8_t(~((y * 2 + i) * 37 + 5))) << y;
+  }
+}
