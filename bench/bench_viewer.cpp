@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -125,6 +126,9 @@ void BM_OpenPeakMemory(benchmark::State& state) {
   PhotoFile();
   platform::TRecordingSystem sys;
   gfx::TDib back(kW, kH, gfx::TPixelFormat::pf24bit);
+  // An idle window has painted its back buffer before any picture comes: its pages are idle footprint,
+  // not the picture's (untouched, the buffer's first frame counted 8 MB against the picture).
+  std::memset(back.Bits(), 0x80, back.ByteSize());
   const long idle = MaxRssKiB();
   long opened = idle, peak = idle;
   for (auto _ : state) {

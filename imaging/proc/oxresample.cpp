@@ -29,6 +29,9 @@ struct TContribTable {
   std::vector<int64_t> start;  // n_dst + 1 entries into index/weight
   std::vector<int32_t> index;
   std::vector<double> weight;
+  // Per destination index: its first source index when its taps are consecutive source indexes (all but
+  // the mirrored edges and skipped zero weights), else -1; such taps need no index loads.
+  std::vector<int32_t> run;
 };
 
 TContribTable BuildContribs(int nSrc, int nDst, TResampleFilter filter) {
@@ -54,6 +57,13 @@ TContribTable BuildContribs(int nSrc, int nDst, TResampleFilter filter) {
     }
   }
   t.start.push_back(int64_t(t.index.size()));
+  t.run.assign(size_t(nDst), -1);
+  for (int i = 0; i < nDst; ++i) {
+    const int64_t s = t.start[size_t(i)], e = t.start[size_t(i) + 1];
+    bool consecutive = e > s;
+    for (int64_t k = s + 1; k < e && consecutive; ++k) consecutive = t.index[size_t(k)] == t.index[size_t(k) - 1] + 1;
+    if (consecutive) t.run[size_t(i)] = t.index[size_t(s)];
+  }
   return t;
 }
 
@@ -187,7 +197,50 @@ void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wi
       out1[int64_t(i) * 3 + c] = ToByte<false>(b[c]);
     }
   };
+  // Four pixels whose taps are consecutive source pixels go through pointers that walk the widened rows, no
+  // index loaded; the others two at a time through their index lists. Each sum adds the same products in
+  // the same order either way.
+  const int32_t* run = t.run.data();
+  const TQuad* quads = reinterpret_cast<const TQuad*>(wide);
+  const int64_t rowStep = sw;  // from a pixel of the first row to the same pixel of the second, in quads
   int i = 0;
+  for (; i + 4 <= dw; i += 4) {
+    if (run[i] >= 0 && run[i + 1] >= 0 && run[i + 2] >= 0 && run[i + 3] >= 0) {
+      const int64_t s0 = start[i], s1 = start[i + 1], s2 = start[i + 2], s3 = start[i + 3], e = start[i + 4];
+      const int64_t m = std::min({s1 - s0, s2 - s1, s3 - s2, e - s3});
+      const double *w0 = wt + s0, *w1 = wt + s1, *w2 = wt + s2, *w3 = wt + s3;
+      const TQuad *p0 = quads + run[i], *p1 = quads + run[i + 1], *p2 = quads + run[i + 2], *p3 = quads + run[i + 3];
+      TQuad a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+      for (int64_t k = 0; k < m; ++k) {
+        a0 += w0[k] * p0[k], b0 += w0[k] * p0[k + rowStep];
+        a1 += w1[k] * p1[k], b1 += w1[k] * p1[k + rowStep];
+        a2 += w2[k] * p2[k], b2 += w2[k] * p2[k + rowStep];
+        a3 += w3[k] * p3[k], b3 += w3[k] * p3[k + rowStep];
+      }
+      for (int64_t k = m; k < s1 - s0; ++k) a0 += w0[k] * p0[k], b0 += w0[k] * p0[k + rowStep];
+      for (int64_t k = m; k < s2 - s1; ++k) a1 += w1[k] * p1[k], b1 += w1[k] * p1[k + rowStep];
+      for (int64_t k = m; k < s3 - s2; ++k) a2 += w2[k] * p2[k], b2 += w2[k] * p2[k + rowStep];
+      for (int64_t k = m; k < e - s3; ++k) a3 += w3[k] * p3[k], b3 += w3[k] * p3[k + rowStep];
+      store(a0, b0, i);
+      store(a1, b1, i + 1);
+      store(a2, b2, i + 2);
+      store(a3, b3, i + 3);
+      continue;
+    }
+    for (int j = i; j < i + 4; j += 2) {
+      const int64_t s0 = start[j], s1 = start[j + 1], e = start[j + 2];
+      const int64_t m = std::min(s1 - s0, e - s1);
+      TQuad a0 = {}, a1 = {}, b0 = {}, b1 = {};
+      for (int64_t k = 0; k < m; ++k) {
+        tap(a0, b0, s0 + k);
+        tap(a1, b1, s1 + k);
+      }
+      for (int64_t k = s0 + m; k < s1; ++k) tap(a0, b0, k);
+      for (int64_t k = s1 + m; k < e; ++k) tap(a1, b1, k);
+      store(a0, b0, j);
+      store(a1, b1, j + 1);
+    }
+  }
   for (; i + 2 <= dw; i += 2) {
     const int64_t s0 = start[i], s1 = start[i + 1], e = start[i + 2];
     const int64_t m = std::min(s1 - s0, e - s1);
@@ -238,7 +291,7 @@ double* ThreadScratch(int which, size_t n) {
 constexpr int64_t kTapWork = 4;
 
 // Destination rows of one block when the passes run block by block.
-constexpr int kBlockRows = 128;
+constexpr int kBlockRows = 32;
 
 // One horizontal row into mid, and one vertical row from the intermediate rows `rowAt` gives.
 template <int C, bool Round, class RowOf>
@@ -274,14 +327,23 @@ struct TPassRows {
 // whole (at a reduction it is as large as the output times the reduction); every row is computed as
 // the whole-picture passes compute it.
 template <int C, bool Round, class RowOf, class Emit>
-bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWork, int64_t vertWork, Emit& emit,
-                  const TSourceRows& sourceRows) {
+bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dEnd, int64_t rowWork, int64_t vertWork,
+                      Emit& emit, const TSourceRows& sourceRows, bool banded) {
   const int64_t lineLen = int64_t(pass.dw) * C;
   const TContribTable& ty = pass.ty;
+  // Within a band of destination rows the work is not split again.
+  auto rows = [&](int n, int64_t work, const TRowBand& band) {
+    if (banded) {
+      ForRowBands(n, work, band);
+    } else {
+      TRowMarks marks(nullptr, nullptr);
+      band(0, n, marks);
+    }
+  };
   std::vector<uint8_t> mid;
   int first = 0, last = -1;  // the source rows mid holds
-  for (int d0 = 0; d0 < dh; d0 += kBlockRows) {
-    const int d1 = std::min(dh, d0 + kBlockRows);
+  for (int d0 = dBegin; d0 < dEnd; d0 += kBlockRows) {
+    const int d1 = std::min(dEnd, d0 + kBlockRows);
     const auto taps0 = ty.index.begin() + ty.start[size_t(d0)], taps1 = ty.index.begin() + ty.start[size_t(d1)];
     if (taps0 != taps1) {
       const auto [lo, hi] = std::minmax_element(taps0, taps1);
@@ -293,7 +355,7 @@ bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
       mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
       const int make0 = nFirst + kept;
       if (sourceRows && !sourceRows(nLast + 1)) return false;
-      ForRowBands(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
+      rows(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
         double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * 8 : 0);
         std::vector<uint8_t> scratch[2];
         for (int r = make0 + b0; r < make0 + b1; r += 2)
@@ -301,16 +363,31 @@ bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int dh, int64_t rowWor
       });
       first = nFirst, last = nLast;
     }
-    ForRowBands(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
+    rows(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
       double* acc = ThreadScratch(1, size_t(lineLen));
       std::vector<uint8_t> line(static_cast<size_t>(lineLen));
-      std::vector<const uint8_t*> rows;
+      std::vector<const uint8_t*> taps;
       for (int y = d0 + b0; y < d0 + b1; ++y) {
-        pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, rows, acc, line.data());
+        pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, taps, acc, line.data());
         emit(y, line.data());
       }
     });
   }
+  return true;
+}
+
+// With a source still arriving, the blocks go down the picture in order, each pass of a block split over
+// the pool. Otherwise each band of destination rows runs its own blocks: one hand-out to the workers
+// instead of two for every block, at the cost of filtering the few source rows on either side of a band's
+// edge twice.
+template <int C, bool Round, class RowOf, class Emit>
+bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int sh, int dh, int64_t rowWork, int64_t vertWork,
+                  Emit& emit, const TSourceRows& sourceRows) {
+  if (sourceRows) return FilterBlockRange<C, Round>(pass, 0, dh, rowWork, vertWork, emit, sourceRows, true);
+  const int64_t perDestRow = rowWork * (int64_t(sh) / std::max(dh, 1) + 1) + vertWork;
+  ForRowBands(dh, perDestRow, [&](int d0, int d1, TRowMarks&) {
+    FilterBlockRange<C, Round>(pass, d0, d1, rowWork, vertWork, emit, nullptr, false);
+  });
   return true;
 }
 
@@ -328,7 +405,7 @@ bool FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   const int64_t rowWork = int64_t(tx.index.size()) * C / kTapWork + sw;
   const int64_t taps = dh > 0 ? int64_t(ty.index.size()) / dh + 1 : 1;
   const int64_t vertWork = lineLen * taps / kTapWork;
-  if (!progress) return FilterBlocks<C, Round>(pass, dh, rowWork, vertWork, emit, sourceRows);
+  if (!progress) return FilterBlocks<C, Round>(pass, sh, dh, rowWork, vertWork, emit, sourceRows);
   if (sourceRows && !sourceRows(sh)) return false;
   std::vector<uint8_t> mid(size_t(lineLen) * size_t(sh));
   TProgressMeter meter(progress, int64_t(sh) + dw);
