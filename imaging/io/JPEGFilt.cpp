@@ -19,6 +19,7 @@
 #include "imaging/io/oxlibcall.h"
 #include "imaging/io/oxreadprep.h"
 #include "imaging/model/OrvexError.h"
+#include "imaging/model/oxprefault.h"
 #include "imaging/model/Rounding.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -386,6 +387,9 @@ bool DecodeJpegRows(Decoder& d, gfx::TDib& dib, TIOParamsVals& params, TProgress
   params.Width = width;
   params.Height = height;
   PrepareDib(dib, width, height, gfx::TPixelFormat::pf24bit);
+  // Rows come from the top, which is the end of the bottom-up buffer: a worker faults its pages in from the
+  // start meanwhile.
+  const TPrefault prefault(dib.Bits(), dib.ByteSize());
   const bool direct = comps == 3;
   const int batch = std::max(1, cinfo.rec_outbuf_height);
   const size_t rowBytes = size_t(width) * size_t(comps);

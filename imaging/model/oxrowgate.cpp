@@ -19,8 +19,8 @@ void TRowGate::Publish(int64_t rows, int64_t total) {
       spoilt_ = wake = true;  // a second picture in the same call is not what the encoder started on
     }
     if (!spoilt_) done_ = std::max(done_, std::min(rows, total_ - 1));
-    // The encoder is woken only for the row it waits for: waking it for every row would cost more than rows.
-    if (wanted_ >= 0 && done_ >= wanted_) wake = true;
+    // The encoder is woken only for the rows it waits for: waking it for every row would cost more than rows.
+    if (!wanted_.empty() && done_ >= *wanted_.begin()) wake = true;
     if (!wake) return;
   }
   changed_.notify_all();
@@ -60,9 +60,9 @@ void TRowGate::Leave() {
 
 bool TRowGate::Await(int64_t rows) {
   std::unique_lock lock(mutex_);
-  wanted_ = rows;
+  const auto want = wanted_.insert(rows);
   changed_.wait(lock, [&] { return spoilt_ || done_ >= rows || ended_; });
-  wanted_ = -1;
+  wanted_.erase(want);
   return !spoilt_ && opened_ && done_ >= rows;
 }
 

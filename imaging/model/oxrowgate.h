@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 
 namespace ox {
 
@@ -29,6 +30,7 @@ class TRowGate {
   bool AwaitOpen();
   void Leave();
   // Waits until the top `rows` rows are final; false when the decoding ended, failed or was spoilt first.
+  // Several threads of the encoder may wait at once.
   bool Await(int64_t rows);
   // Whether the rows handed over were spoilt.
   bool Spoilt() const;
@@ -36,7 +38,8 @@ class TRowGate {
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  int64_t done_ = 0, total_ = -1, wanted_ = -1;
+  int64_t done_ = 0, total_ = -1;
+  std::multiset<int64_t> wanted_;  // the rows each waiting thread waits for
   bool opened_ = false, ended_ = false, spoilt_ = false, inside_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "imaging/proc/oxresample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -327,20 +328,12 @@ struct TPassRows {
 // whole (at a reduction it is as large as the output times the reduction); every row is computed as
 // the whole-picture passes compute it.
 template <int C, bool Round, class RowOf, class Emit>
-bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dEnd, int64_t rowWork, int64_t vertWork,
-                      Emit& emit, const TSourceRows& sourceRows, bool banded) {
+bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dEnd, Emit& emit,
+                      const TSourceRows& sourceRows) {
   const int64_t lineLen = int64_t(pass.dw) * C;
   const TContribTable& ty = pass.ty;
-  // Within a band of destination rows the work is not split again.
-  auto rows = [&](int n, int64_t work, const TRowBand& band) {
-    if (banded) {
-      ForRowBands(n, work, band);
-    } else {
-      TRowMarks marks(nullptr, nullptr);
-      band(0, n, marks);
-    }
-  };
-  std::vector<uint8_t> mid;
+  std::vector<uint8_t> mid, line;
+  std::vector<const uint8_t*> taps;
   int first = 0, last = -1;  // the source rows mid holds
   for (int d0 = dBegin; d0 < dEnd; d0 += kBlockRows) {
     const int d1 = std::min(dEnd, d0 + kBlockRows);
@@ -355,40 +348,36 @@ bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dE
       mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
       const int make0 = nFirst + kept;
       if (sourceRows && !sourceRows(nLast + 1)) return false;
-      rows(nLast - make0 + 1, rowWork, [&](int b0, int b1, TRowMarks&) {
-        double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * 8 : 0);
-        std::vector<uint8_t> scratch[2];
-        for (int r = make0 + b0; r < make0 + b1; r += 2)
-          pass.Horizontal(r, std::min(2, make0 + b1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
-      });
+      double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * 8 : 0);
+      std::vector<uint8_t> scratch[2];
+      for (int r = make0; r <= nLast; r += 2)
+        pass.Horizontal(r, std::min(2, nLast + 1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
       first = nFirst, last = nLast;
     }
-    rows(d1 - d0, vertWork, [&](int b0, int b1, TRowMarks&) {
-      double* acc = ThreadScratch(1, size_t(lineLen));
-      std::vector<uint8_t> line(static_cast<size_t>(lineLen));
-      std::vector<const uint8_t*> taps;
-      for (int y = d0 + b0; y < d0 + b1; ++y) {
-        pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, taps, acc, line.data());
-        emit(y, line.data());
-      }
-    });
+    double* acc = ThreadScratch(1, size_t(lineLen));
+    line.resize(size_t(lineLen));
+    for (int y = d0; y < d1; ++y) {
+      pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, taps, acc, line.data());
+      emit(y, line.data());
+    }
   }
   return true;
 }
 
-// With a source still arriving, the blocks go down the picture in order, each pass of a block split over
-// the pool. Otherwise each band of destination rows runs its own blocks: one hand-out to the workers
-// instead of two for every block, at the cost of filtering the few source rows on either side of a band's
-// edge twice.
+// Each band of destination rows runs its own blocks: one hand-out to the workers instead of two for every
+// block, at the cost of filtering the few source rows on either side of a band's edge twice. The bands are
+// taken from the top, so with a source still arriving each waits for little more than the rows above it.
 template <int C, bool Round, class RowOf, class Emit>
 bool FilterBlocks(const TPassRows<C, Round, RowOf>& pass, int sh, int dh, int64_t rowWork, int64_t vertWork,
                   Emit& emit, const TSourceRows& sourceRows) {
-  if (sourceRows) return FilterBlockRange<C, Round>(pass, 0, dh, rowWork, vertWork, emit, sourceRows, true);
   const int64_t perDestRow = rowWork * (int64_t(sh) / std::max(dh, 1) + 1) + vertWork;
+  std::atomic<bool> stopped{false};
   ForRowBands(dh, perDestRow, [&](int d0, int d1, TRowMarks&) {
-    FilterBlockRange<C, Round>(pass, d0, d1, rowWork, vertWork, emit, nullptr, false);
+    if (!stopped.load(std::memory_order_relaxed) &&
+        !FilterBlockRange<C, Round>(pass, d0, d1, emit, sourceRows))
+      stopped.store(true, std::memory_order_relaxed);
   });
-  return true;
+  return !stopped.load();
 }
 
 // Both passes on C-channel rows: `rowOf(y, scratch)` returns source row y (as C bytes per pixel), using

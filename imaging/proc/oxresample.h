@@ -14,7 +14,7 @@ enum TResampleFilter { rfNone, rfTriangle, rfHermite, rfBell, rfBSpline, rfLancz
 using TResampleProgress = std::function<void(int percent)>;
 
 // Waits until the top `rows` rows of the source may be read (they are still being loaded); false when
-// they never will be, which stops the resample.
+// they never will be, which stops the resample. It may be called from several threads at once.
 using TSourceRows = std::function<bool(int rows)>;
 
 // Kernel value and support radius of a filtered filter (rfTriangle ... rfLinear); 0 for the others.

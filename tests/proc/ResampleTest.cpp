@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
@@ -359,24 +360,25 @@ TEST(Resample, SourceMayBeItsOwnDestination) {
 
 }  // namespace
 
-// A source still arriving from the top: the passes ask for its rows in order and give the bytes of the
-// whole source; a source whose rows never come stops the resample and leaves the destination alone.
-TEST(Resample, SourceRowsAreWaitedForInOrder) {
+// A source still arriving from the top: the passes ask for its rows as they reach them and give the bytes
+// of the whole source; a source whose rows never come stops the resample and leaves the destination alone.
+TEST(Resample, SourceRowsAreWaitedFor) {
   const TDib src = RandomDib24(37, 300, 11);
   for (const Size4 s : {Size4{37, 300, 12, 200}, Size4{37, 300, 50, 401}}) {
     SCOPED_TRACE(testing::Message() << s.dh);
     TDib plain, fed;
     ASSERT_TRUE(ResampleFiltered(src, plain, s.dw, s.dh, rfLanczos3));
+    std::mutex mutex;
     std::vector<int> asked;
     ASSERT_TRUE(ResampleFiltered(src, fed, s.dw, s.dh, rfLanczos3, {}, [&](int rows) {
+      std::lock_guard lock(mutex);
       asked.push_back(rows);
       return true;
     }));
     EXPECT_EQ(Channel(fed, 0), Channel(plain, 0));
     EXPECT_EQ(Channel(fed, 2), Channel(plain, 2));
     ASSERT_GT(asked.size(), 1u);  // more than one block: the rows are asked for as the passes go
-    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
-    EXPECT_EQ(asked.back(), 300);
+    EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), 300);
   }
   TDib dst = RandomDib24(3, 3, 1);
   EXPECT_FALSE(ResampleFiltered(src, dst, 12, 97, rfLanczos3, {}, [](int rows) { return rows < 100; }));
