@@ -18,7 +18,7 @@ test-threads:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON -DVANTREL_TESTS=ON
 	cmake --build build/tsan -j $(JOBS) --target test_model test_proc test_view test_tools
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_model --gtest_filter='ThreadPool*:RowBands*:RowGate*'
-	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_proc --gtest_filter='ParallelIdentity*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_proc --gtest_filter='ParallelIdentity*:Resample.SourceArriving*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_tools --gtest_filter='ConvertStream*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*:*ParallelRender*'
 

@@ -8,8 +8,11 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "imaging/model/oxrowgate.h"
+#include "imaging/model/oxthreadpool.h"
 #include "imaging/proc/oxresample.h"
 
 namespace {
@@ -391,4 +394,30 @@ TEST(Resample, SourceRowsAreWaitedFor) {
     return true;
   }));
   EXPECT_EQ(asked, std::vector<int>{300});
+}
+
+// The source filled row by row on another thread while the bands of the pool resample it: the bytes of
+// the whole source, on one thread or several.
+TEST(Resample, SourceArrivingFromAnotherThread) {
+  const TDib whole = RandomDib24(64, 240, 3);
+  TDib plain;
+  ASSERT_TRUE(ResampleFiltered(whole, plain, 20, 70, rfLanczos3));
+  for (int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    ox::TOXThreadPool::TScopedPool pool(threads);
+    TDib src(64, 240, TPixelFormat::pf24bit);
+    ox::TRowGate gate;
+    std::thread reader([&] {
+      for (int y = 0; y < 240; ++y) {
+        std::memcpy(src.ScanLine(y), whole.ScanLine(y), size_t(src.RowLength()));
+        if (y % 7 == 6) gate.Publish(y + 1, 240);
+      }
+      gate.Finish(true);
+    });
+    TDib fed;
+    const bool ok = ResampleFiltered(src, fed, 20, 70, rfLanczos3, {}, [&](int rows) { return gate.Await(rows); });
+    reader.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Channel(fed, 1), Channel(plain, 1));
+  }
 }
