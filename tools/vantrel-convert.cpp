@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "imaging/io/oxio.h"
+#include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
 #include "tools/convert/ConvertInfo.h"
 #include "tools/convert/ConvertOptions.h"
@@ -149,6 +150,17 @@ int main(int argc, char** argv) {
   if (resizedWhileLoading) {
     dib = std::move(resized);
     firstStep = 1;
+  } else if (vc::CanStreamRotation(options, outExt)) {
+    // A quarter turn is written out as its rows come, on a worker; any other angle goes the ordinary way.
+    gfx::TDib turned;
+    vc::TStreamedSave save(io, turned, options, outExt, false);
+    const bool turnedOk = ox::RotateQuarterInto(dib, options.steps.front().angle, turned,
+                                                [&](int rows) { save.Gate().Publish(rows, turned.Height()); });
+    if (save.Finish(turnedOk)) return 0;
+    if (turnedOk) {
+      dib = std::move(turned);
+      firstStep = 1;
+    }
   }
   for (size_t i = firstStep; i < options.steps.size(); ++i)
     if (!RunStep(options.steps[i], dib))

@@ -1,6 +1,8 @@
 // Geometric operations on a working picture: flip, rotate, canvas size, resample, crop and clear.
 #pragma once
 
+#include <functional>
+
 #include "imaging/model/oxmask.h"
 #include "imaging/proc/oxprocregion.h"
 #include "imaging/proc/oxresample.h"
@@ -16,6 +18,11 @@ bool Flip(gfx::TDib& dib, int direction);
 // 1-bit: direct mapping, uncovered pixels set when background != 0. False when nothing was done
 // (angle 0, empty picture, other formats, result too large).
 bool Rotate(gfx::TDib& dib, double angle, bool antialias, gfx::TColor background, const TProcProgress& progress = {});
+// What Rotate makes of a 24-bit picture for an angle of whole quarter turns, into out (made first, then
+// filled), the source left as it is; rowsDone(n), when given, runs on the calling thread each time the top n
+// rows of out are final, in order, so that another thread may write them out meanwhile. False, with nothing
+// done, for any other angle or format.
+bool RotateQuarterInto(const gfx::TDib& src, double angle, gfx::TDib& out, const std::function<void(int)>& rowsDone = {});
 
 // Canvas size: keeps the top-left content, fills new area with background. Both sizes must be > 0.
 bool ImageResize(gfx::TDib& dib, int width, int height, gfx::TColor background);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <memory>
 #include <numbers>
@@ -25,17 +26,21 @@ using gfx::TDib;
 using gfx::TPixelFormat;
 
 // turns: 1 = 90° counter-clockwise, 2 = 180°, 3 = 90° clockwise. Tiles keep both sides in cache.
-TDib QuarterTurn(const TDib& src, int turns) {
+// Turns a 24-bit picture by `turns` quarter turns into out; rowsDone(n), when given, runs on the calling
+// thread each time the top n rows of out are final, in order.
+void QuarterTurnInto(const TDib& src, int turns, TDib& out, const std::function<void(int)>& rowsDone) {
   const int w = src.Width(), h = src.Height();
   const int dw = turns == 2 ? w : h, dh = turns == 2 ? h : w;
-  TDib out(dw, dh, TPixelFormat::pf24bit);
+  out = TDib(dw, dh, TPixelFormat::pf24bit);
   std::vector<const uint8_t*> srows(h);
   for (int y = 0; y < h; ++y) srows[y] = src.ScanLine(y);
   constexpr int kTile = 32;
   // Bands of whole tile rows, so that a band's tiles are those one thread would walk.
   const int tileRows = (dh + kTile - 1) / kTile;
+  std::function<void(int)> afterRow;
   if (turns == 2) {
-    ForRowBands(dh, dw, [&](int b0, int b1, TRowMarks&) {
+    if (rowsDone) afterRow = [&](int y) { rowsDone(y + 1); };
+    ForRowBands(dh, dw, [&](int b0, int b1, TRowMarks& marks) {
       for (int y = b0; y < b1; ++y) {
         const uint8_t* s = srows[h - 1 - y] + 3 * int64_t(w - 1);
         uint8_t* d = out.ScanLine(y);
@@ -44,11 +49,13 @@ TDib QuarterTurn(const TDib& src, int turns) {
           d[1] = s[1];
           d[2] = s[2];
         }
+        marks.Done(y);
       }
-    });
-    return out;
+    }, afterRow);
+    return;
   }
-  ForRowBands(tileRows, int64_t(dw) * kTile, [&](int t0, int t1, TRowMarks&) {
+  if (rowsDone) afterRow = [&](int t) { rowsDone(std::min((t + 1) * kTile, dh)); };
+  ForRowBands(tileRows, int64_t(dw) * kTile, [&](int t0, int t1, TRowMarks& marks) {
     for (int y0 = t0 * kTile; y0 < std::min(t1 * kTile, dh); y0 += kTile) {
       const int y1 = std::min(y0 + kTile, dh);
       for (int x0 = 0; x0 < dw; x0 += kTile) {
@@ -76,9 +83,31 @@ TDib QuarterTurn(const TDib& src, int turns) {
           }
         }
       }
+      marks.Done(y0 / kTile);
     }
-  });
+  }, afterRow);
+}
+
+TDib QuarterTurn(const TDib& src, int turns) {
+  TDib out;
+  QuarterTurnInto(src, turns, out, {});
   return out;
+}
+
+// The whole quarter turns of an angle in degrees, and what is left of it (-45 to 45).
+int QuarterTurns(double angle, double& rest) {
+  double a = double(Mod<int64_t>(Trunc(angle * 1000), 360000)) / 1000;
+  int turns = 0;
+  while (a > 45) {
+    ++turns;
+    a -= 90;
+  }
+  while (a < -45) {
+    --turns;
+    a += 90;
+  }
+  rest = a;
+  return ((turns % 4) + 4) % 4;
 }
 
 // (p * f + c * (4096 - f) + 2048) div 4096, clamped; f may be negative. The 2048 already rounds, so the
@@ -340,17 +369,8 @@ bool Rotate(TDib& dib, double angle, bool antialias, gfx::TColor background, con
   if (dib.PixelFormat() == TPixelFormat::pf1bit) return RotateBilevel(dib, angle, background, progress);
   if (dib.PixelFormat() != TPixelFormat::pf24bit) return false;
 
-  double a = double(Mod<int64_t>(Trunc(angle * 1000), 360000)) / 1000;
-  int turns = 0;
-  while (a > 45) {
-    ++turns;
-    a -= 90;
-  }
-  while (a < -45) {
-    --turns;
-    a += 90;
-  }
-  turns = ((turns % 4) + 4) % 4;
+  double a = 0;
+  const int turns = QuarterTurns(angle, a);
   if (a == 0) {
     if (turns != 0) dib = QuarterTurn(dib, turns);
     return true;
@@ -363,6 +383,15 @@ bool Rotate(TDib& dib, double angle, bool antialias, gfx::TColor background, con
     if (!ShearRotate(t, a, antialias, background, progress, result)) return false;
   }
   dib = std::move(result);
+  return true;
+}
+
+bool RotateQuarterInto(const TDib& src, double angle, TDib& out, const std::function<void(int)>& rowsDone) {
+  if (angle == 0 || src.Empty() || !std::isfinite(angle) || src.PixelFormat() != TPixelFormat::pf24bit) return false;
+  double rest = 0;
+  const int turns = QuarterTurns(angle, rest);
+  if (rest != 0 || turns == 0) return false;
+  QuarterTurnInto(src, turns, out, rowsDone);
   return true;
 }
 

@@ -1,5 +1,5 @@
-// vantrel-convert writes while it reads (and resizes while it reads): the files it makes so are the bytes of
-// the ordinary load, steps and save, and a read that fails leaves no output behind.
+// vantrel-convert writes while it reads (resizes while it reads, writes while it turns): the files it makes so
+// are the bytes of the ordinary load, steps and save, and a read that fails leaves no output behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -135,6 +135,8 @@ TEST(ConvertStream, SameBytesAsTheOrdinaryConversion) {
       {"", "gray.pgm", "a.tif"},        {"", "in.jpg", "a.jpg"},           {"", "in.bmp", "a.ppm"},
       {"--resize 61x45:lanczos3", "in.ppm", "a.ppm"},                      {"--resize 400x333:triangle", "in.jpg", "a.ppm"},
       {"--resize 61x45:mitchell --rotate 90", "in.tif", "a.bmp"},          {"--resize 50x40:lanczos3", "g4.tif", "a.ppm"},
+      {"--rotate 90", "in.ppm", "a.ppm"},  {"--rotate 180", "in.jpg", "a.jpg"},  {"--rotate -90", "lzw.tif", "a.tif"},
+      {"--rotate 30", "in.ppm", "a.ppm"},  {"--rotate 90", "g4.tif", "a.pbm"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.args) + " " + r.in + " -> " + r.out);

@@ -11,11 +11,23 @@
 
 namespace vc {
 
-bool CanStreamSave(const TOptions& options, const std::string& outExt) {
-  if (!options.steps.empty() || options.squarePixels) return false;
+namespace {
+
+bool WriterAwaitsRows(const std::string& outExt) {
   const ox::TOXFileFormat f = ox::SaveFormatOfExtension(outExt);
   const ox::TBuiltInCodec* codec = f != ox::oxffUnknown ? ox::BuiltInCodec(f) : nullptr;
   return codec && codec->Write && codec->WriterAwaitsRows;
+}
+
+}  // namespace
+
+bool CanStreamSave(const TOptions& options, const std::string& outExt) {
+  return options.steps.empty() && !options.squarePixels && WriterAwaitsRows(outExt);
+}
+
+bool CanStreamRotation(const TOptions& options, const std::string& outExt) {
+  return options.steps.size() == 1 && options.steps.front().kind == TStep::Rotate && !options.squarePixels &&
+         WriterAwaitsRows(outExt);
 }
 
 bool CanStreamResize(const TOptions& options) {
@@ -56,7 +68,8 @@ bool LoadAndResize(ox::TOrvexIO& io, gfx::TDib& dib, const TStep& step, const st
   return ok && !gate.Spoilt();
 }
 
-TStreamedSave::TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt)
+TStreamedSave::TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt,
+                             bool publishedByLoad)
     : load_(load), dib_(dib), options_(options), outExt_(outExt) {
   save_.SetAttachedBitmap(&dib_);
   save_.AutoAdjustDPI = false;
@@ -66,7 +79,7 @@ TStreamedSave::TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions&
     save_.Params.CopyParams(load_.Params);
     rowsFit_ = dib_.PixelFormat() == gfx::TPixelFormat::pf24bit || dib_.PixelFormat() == gfx::TPixelFormat::pf1bit;
   };
-  load_.RowGate = &gate_;
+  if (publishedByLoad) load_.RowGate = &gate_;
   auto task = std::make_shared<std::packaged_task<bool()>>([this] {
     if (!gate_.AwaitOpen()) return false;
     bool ok = false;

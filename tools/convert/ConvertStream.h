@@ -15,8 +15,11 @@ namespace vc {
 
 class TStreamedSave {
  public:
-  // Starts the writer when the output format's writer can wait for rows; `load` must load into `dib`.
-  TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt);
+  // Starts the writer of `dib`, which `load` fills and publishes the rows of. With `publishedByLoad` false
+  // the caller publishes them through Gate() instead, after the load (as a step fills `dib`); the parameters
+  // are still those of `load`.
+  TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions& options, const std::string& outExt,
+                bool publishedByLoad = true);
   // Stops a writer still waiting and waits for it.
   ~TStreamedSave();
   TStreamedSave(const TStreamedSave&) = delete;
@@ -25,6 +28,7 @@ class TStreamedSave {
   // The load ended (`whole`: it gave the complete picture, which nothing changes any more). True when the
   // output file was written completely from it; false when it has to be written the ordinary way.
   bool Finish(bool whole);
+  ox::TRowGate& Gate() { return gate_; }
 
  private:
   ox::TOrvexIO& load_;
@@ -51,5 +55,8 @@ bool LoadAndResize(ox::TOrvexIO& io, gfx::TDib& dib, const TStep& step, const st
 // Whether the steps and options leave the picture as it was read, and the output format's writer can wait
 // for rows: then the output can be written while the input is read.
 bool CanStreamSave(const TOptions& options, const std::string& outExt);
+// Whether the only step is a rotation the output can be written during (a whole number of quarter turns is
+// tried; any other angle falls back), to a format whose writer can wait for rows.
+bool CanStreamRotation(const TOptions& options, const std::string& outExt);
 
 }  // namespace vc
