@@ -226,6 +226,7 @@ struct TFaxDecoder::Bits {
   const uint8_t* data;
   int64_t total;  // bits
   int64_t pos;
+  const TTrees& trees = Trees();  // fetched once a line, not at every run
   int Get() {
     if (pos >= total) return -1;
     const int b = (data[pos >> 3] >> (7 - (pos & 7))) & 1;
@@ -298,7 +299,8 @@ void TFaxDecoder::StartLine(uint8_t* line) {
 
 // Pixels from the emit position to end get `colour` (0 white, 1 black). Every colour switch is recorded,
 // even after an empty run: encoders count such runs, and the reference line of the next row must too.
-void TFaxDecoder::Emit(int colour, int64_t end, bool keepEmpty) {
+// Emit and ReadRun run several times a run: defined inline, so that the line decoders take them in.
+inline void TFaxDecoder::Emit(int colour, int64_t end, bool keepEmpty) {
   if (end > width_) end = width_;
   if (end < emitPos_) end = emitPos_;
   if (end == emitPos_ && !keepEmpty) return;
@@ -310,8 +312,8 @@ void TFaxDecoder::Emit(int colour, int64_t end, bool keepEmpty) {
   emitPos_ = int(end);
 }
 
-bool TFaxDecoder::ReadRun(Bits& bits, int colour, int64_t& run) {
-  const TTree& tree = colour ? Trees().black : Trees().white;
+inline bool TFaxDecoder::ReadRun(Bits& bits, int colour, int64_t& run) {
+  const TTree& tree = colour ? bits.trees.black : bits.trees.white;
   run = 0;
   while (true) {
     const int v = bits.Walk(tree);
