@@ -205,8 +205,8 @@ void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wi
   const TQuad* quads = reinterpret_cast<const TQuad*>(wide);
   const int64_t rowStep = sw;  // from a pixel of the first row to the same pixel of the second, in quads
   int i = 0;
-  for (; i + 4 <= dw; i += 4) {
-    if (run[i] >= 0 && run[i + 1] >= 0 && run[i + 2] >= 0 && run[i + 3] >= 0) {
+  while (i + 2 <= dw) {
+    if (i + 4 <= dw && run[i] >= 0 && run[i + 1] >= 0 && run[i + 2] >= 0 && run[i + 3] >= 0) {
       const int64_t s0 = start[i], s1 = start[i + 1], s2 = start[i + 2], s3 = start[i + 3], e = start[i + 4];
       const int64_t m = std::min({s1 - s0, s2 - s1, s3 - s2, e - s3});
       const double *w0 = wt + s0, *w1 = wt + s1, *w2 = wt + s2, *w3 = wt + s3;
@@ -226,23 +226,9 @@ void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wi
       store(a1, b1, i + 1);
       store(a2, b2, i + 2);
       store(a3, b3, i + 3);
+      i += 4;
       continue;
     }
-    for (int j = i; j < i + 4; j += 2) {
-      const int64_t s0 = start[j], s1 = start[j + 1], e = start[j + 2];
-      const int64_t m = std::min(s1 - s0, e - s1);
-      TQuad a0 = {}, a1 = {}, b0 = {}, b1 = {};
-      for (int64_t k = 0; k < m; ++k) {
-        tap(a0, b0, s0 + k);
-        tap(a1, b1, s1 + k);
-      }
-      for (int64_t k = s0 + m; k < s1; ++k) tap(a0, b0, k);
-      for (int64_t k = s1 + m; k < e; ++k) tap(a1, b1, k);
-      store(a0, b0, j);
-      store(a1, b1, j + 1);
-    }
-  }
-  for (; i + 2 <= dw; i += 2) {
     const int64_t s0 = start[i], s1 = start[i + 1], e = start[i + 2];
     const int64_t m = std::min(s1 - s0, e - s1);
     TQuad a0 = {}, a1 = {}, b0 = {}, b1 = {};
@@ -254,6 +240,7 @@ void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wi
     for (int64_t k = s1 + m; k < e; ++k) tap(a1, b1, k);
     store(a0, b0, i);
     store(a1, b1, i + 1);
+    i += 2;
   }
   for (; i < dw; ++i) {
     TQuad a = {}, b = {};

@@ -12,21 +12,12 @@
 
 #include "imaging/io/oxio.h"
 #include "imaging/proc/oxproc.h"
+#include "tests/tools/ToolTestDir.h"
 #include "tools/convert/ConvertOptions.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/vantrel-stream-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -107,7 +98,7 @@ void SetPhotometric(const std::string& file, int value) {
 }  // namespace
 
 TEST(ConvertStream, SameBytesAsTheOrdinaryConversion) {
-  TempDir dir;
+  TToolTestDir dir;
   const int w = 211, h = 157;
   WriteFixture(dir / "in.ppm", w, h, [](ox::TIOParamsVals&) {});
   WriteFixture(dir / "in.jpg", w, h, [](ox::TIOParamsVals& p) { p.JpegQuality = 85; });
@@ -151,7 +142,7 @@ TEST(ConvertStream, SameBytesAsTheOrdinaryConversion) {
 // A read that ends early while the output is being written: the tool fails as before, the file that was
 // there is left as it was and nothing half-written stays in the folder.
 TEST(ConvertStream, CutInputLeavesTheOutputAlone) {
-  TempDir dir;
+  TToolTestDir dir;
   WriteFixture(dir / "whole.jpg", 300, 400, [](ox::TIOParamsVals& p) { p.JpegQuality = 90; });
   WriteFixture(dir / "whole.ppm", 300, 400, [](ox::TIOParamsVals&) {});
   for (const char* name : {"whole.jpg", "whole.ppm"}) {

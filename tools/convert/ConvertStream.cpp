@@ -104,7 +104,6 @@ TStreamedSave::TStreamedSave(ox::TOrvexIO& load, gfx::TDib& dib, const TOptions&
 
 TStreamedSave::~TStreamedSave() {
   if (!finished_) Finish(false);
-  load_.RowGate = nullptr;
 }
 
 bool TStreamedSave::Finish(bool whole) {
