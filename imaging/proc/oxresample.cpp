@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "imaging/model/oxrowbands.h"
+#include "imaging/proc/oxresampleavx2.h"
+#include "imaging/proc/oxresamplebyte.h"
 #include "platform/gfx/SizeGuard.h"
 
 namespace ox {
@@ -68,14 +70,6 @@ TContribTable BuildContribs(int nSrc, int nDst, TResampleFilter filter) {
   return t;
 }
 
-template <bool Round>
-inline uint8_t ToByte(double v) {
-  if constexpr (Round) v = std::nearbyint(v);
-  if (v > 255) return 255;
-  if (v < 0) return 0;
-  return uint8_t(v);
-}
-
 // Reports trunc(k * 100 / total) whenever it changes.
 class TProgressMeter {
  public:
@@ -107,7 +101,7 @@ void FilterRow(const uint8_t* in, uint8_t* out, int dw, const TContribTable& t) 
       const double w = wt[k];
       for (int c = 0; c < C; ++c) acc[c] += w * p[c];
     }
-    for (int c = 0; c < C; ++c) out[int64_t(i) * C + c] = ToByte<Round>(acc[c]);
+    for (int c = 0; c < C; ++c) out[int64_t(i) * C + c] = SumToByte<Round>(acc[c]);
   }
 }
 
@@ -128,18 +122,13 @@ typedef double TQuad __attribute__((vector_size(32), aligned(8)));
 // the three channel sums run as vector operations; each sum still adds in the same order.
 VANTREL_WIDE_LOOP
 void FilterRowRGB(const uint8_t* in, int sw, double* wide, uint8_t* out, int dw, const TContribTable& t) {
-  for (int x = 0; x < sw; ++x) {
-    wide[4 * x] = in[3 * x];
-    wide[4 * x + 1] = in[3 * x + 1];
-    wide[4 * x + 2] = in[3 * x + 2];
-    wide[4 * x + 3] = 0;
-  }
+  resample_avx2::WidenRGB(in, sw, wide);
   const int32_t* idx = t.index.data();
   const double* wt = t.weight.data();
   const int64_t* start = t.start.data();
   auto tap = [&](TQuad& acc, int64_t k) { acc += wt[k] * *reinterpret_cast<const TQuad*>(wide + int64_t(idx[k]) * 4); };
   auto store = [&](const TQuad& acc, int i) {
-    for (int c = 0; c < 3; ++c) out[int64_t(i) * 3 + c] = ToByte<false>(acc[c]);
+    for (int c = 0; c < 3; ++c) out[int64_t(i) * 3 + c] = SumToByte<false>(acc[c]);
   };
   // Four pixels at a time: their sums are independent, so they fill the adder's latency that one pixel's
   // chain of additions would leave idle. Each chain still adds in its own order.
@@ -176,13 +165,8 @@ VANTREL_WIDE_LOOP
 void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wide, uint8_t* out0, uint8_t* out1,
                       int dw, const TContribTable& t) {
   double* wide1 = wide + int64_t(sw) * 4;
-  for (int x = 0; x < sw; ++x) {
-    for (int c = 0; c < 3; ++c) {
-      wide[4 * x + c] = in0[3 * x + c];
-      wide1[4 * x + c] = in1[3 * x + c];
-    }
-    wide[4 * x + 3] = wide1[4 * x + 3] = 0;
-  }
+  resample_avx2::WidenRGB(in0, sw, wide);
+  resample_avx2::WidenRGB(in1, sw, wide1);
   const int32_t* idx = t.index.data();
   const double* wt = t.weight.data();
   const int64_t* start = t.start.data();
@@ -194,8 +178,8 @@ void FilterTwoRowsRGB(const uint8_t* in0, const uint8_t* in1, int sw, double* wi
   };
   auto store = [&](const TQuad& a, const TQuad& b, int i) {
     for (int c = 0; c < 3; ++c) {
-      out0[int64_t(i) * 3 + c] = ToByte<false>(a[c]);
-      out1[int64_t(i) * 3 + c] = ToByte<false>(b[c]);
+      out0[int64_t(i) * 3 + c] = SumToByte<false>(a[c]);
+      out1[int64_t(i) * 3 + c] = SumToByte<false>(b[c]);
     }
   };
   // Four pixels whose taps are consecutive source pixels go through pointers that walk the widened rows, no
@@ -261,9 +245,9 @@ void FilterColumns(const uint8_t* const* rows, const double* weights, int taps, 
     for (int64_t x = 0; x < n; ++x) acc[x] += w * r[x];
   }
   if (round)
-    for (int64_t x = 0; x < n; ++x) out[x] = ToByte<true>(acc[x]);
+    for (int64_t x = 0; x < n; ++x) out[x] = SumToByte<true>(acc[x]);
   else
-    for (int64_t x = 0; x < n; ++x) out[x] = ToByte<false>(acc[x]);
+    for (int64_t x = 0; x < n; ++x) out[x] = SumToByte<false>(acc[x]);
 }
 
 // Scratch doubles of the calling thread, kept between bands and calls (not cleared): a fresh block for
@@ -308,6 +292,18 @@ struct TPassRows {
     for (int64_t k = k0; k < k1; ++k) rows[size_t(k - k0)] = rowAt(ty.index[size_t(k)]);
     FilterColumns(rows.data(), ty.weight.data() + k0, int(k1 - k0), acc, line, int64_t(dw) * C, Round);
   }
+  // Rows y and y + 1 at once from intermediate rows `stride` bytes apart, `rowAt` giving the first; false,
+  // doing nothing, unless both read consecutive rows (all but the mirrored edges) and AVX2 is there.
+  template <class RowAt>
+  bool VerticalTwo(int y, RowAt rowAt, int64_t stride, uint8_t* lineA, uint8_t* lineB) const {
+    if (!resample_avx2::Available()) return false;
+    const int r0 = ty.run[size_t(y)], r1 = ty.run[size_t(y) + 1];
+    if (r0 < 0 || r1 < r0) return false;
+    const int64_t k0 = ty.start[size_t(y)], k1 = ty.start[size_t(y) + 1], k2 = ty.start[size_t(y) + 2];
+    resample_avx2::FilterColumnsTwo(rowAt(r0), stride, ty.weight.data() + k0, int(k1 - k0), ty.weight.data() + k1,
+                                    r1 - r0, int(k2 - k1), lineA, lineB, int64_t(dw) * C, Round);
+    return true;
+  }
 };
 
 // Both passes over blocks of destination rows: a block's horizontal pass makes only the source rows its
@@ -342,9 +338,15 @@ bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dE
       first = nFirst, last = nLast;
     }
     double* acc = ThreadScratch(1, size_t(lineLen));
-    line.resize(size_t(lineLen));
+    line.resize(size_t(lineLen) * 2);
+    const auto rowAt = [&](int r) { return mid.data() + lineLen * (r - first); };
     for (int y = d0; y < d1; ++y) {
-      pass.Vertical(y, [&](int r) { return mid.data() + lineLen * (r - first); }, taps, acc, line.data());
+      if (y + 1 < d1 && pass.VerticalTwo(y, rowAt, lineLen, line.data(), line.data() + lineLen)) {
+        emit(y, line.data());
+        emit(++y, line.data() + lineLen);
+        continue;
+      }
+      pass.Vertical(y, rowAt, taps, acc, line.data());
       emit(y, line.data());
     }
   }
@@ -400,10 +402,18 @@ bool FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   afterRow = [&](int y) { meter.Step(int64_t(sh) + int64_t(y + 1) * dw / dh); };
   ForRowBands(dh, vertWork, [&](int y0, int y1, TRowMarks& marks) {
     double* acc = ThreadScratch(1, size_t(lineLen));
-    std::vector<uint8_t> line(static_cast<size_t>(lineLen));
+    std::vector<uint8_t> line(static_cast<size_t>(lineLen) * 2);
     std::vector<const uint8_t*> rows;
+    const auto rowAt = [&](int r) { return mid.data() + lineLen * r; };
     for (int y = y0; y < y1; ++y) {
-      pass.Vertical(y, [&](int r) { return mid.data() + lineLen * r; }, rows, acc, line.data());
+      if (y + 1 < y1 && pass.VerticalTwo(y, rowAt, lineLen, line.data(), line.data() + lineLen)) {
+        emit(y, line.data());
+        marks.Done(y);
+        emit(++y, line.data() + lineLen);
+        marks.Done(y);
+        continue;
+      }
+      pass.Vertical(y, rowAt, rows, acc, line.data());
       emit(y, line.data());
       marks.Done(y);
     }

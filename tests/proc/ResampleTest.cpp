@@ -120,7 +120,10 @@ Plane Bits(const TDib& d) {
 struct Size4 {
   int sw, sh, dw, dh;
 };
-const Size4 kSizes[] = {{7, 5, 13, 9}, {11, 8, 4, 3}, {9, 6, 3, 14}, {2, 2, 5, 1}, {1, 6, 4, 3}};
+// The last two are large enough for rows away from the mirrored edges and for rows longer than the
+// vector loops' sixteen bytes, with some left over.
+const Size4 kSizes[] = {{7, 5, 13, 9}, {11, 8, 4, 3}, {9, 6, 3, 14}, {2, 2, 5, 1}, {1, 6, 4, 3},
+                        {40, 37, 23, 29}, {19, 12, 37, 31}};
 
 const TResampleFilter kFiltered[] = {rfTriangle, rfHermite, rfBell,    rfBSpline,
                                      rfLanczos3, rfMitchell, rfNearest, rfLinear};

@@ -1,0 +1,21 @@
+// The filtered resampler's busiest loops written for AVX2, used where the processor has it.
+#pragma once
+
+#include <cstdint>
+
+namespace ox::resample_avx2 {
+
+// True when the processor runs AVX2 (asked once).
+bool Available();
+
+// A 24-bit row as four doubles a pixel, the fourth 0, for the horizontal pass.
+void WidenRGB(const uint8_t* in, int sw, double* wide);
+
+// Two rows of the vertical pass at once, each reading consecutive rows of bytes `stride` apart: row A the
+// `ta` rows from `base` with weights `wa`, row B the `tb` rows from `skip` rows further with `wb`. They
+// share each source row's conversion; every sum adds the same products in the order a one-row pass adds
+// them. `round` rounds to the nearest byte instead of truncating.
+void FilterColumnsTwo(const uint8_t* base, int64_t stride, const double* wa, int ta, const double* wb, int skip,
+                      int tb, uint8_t* outA, uint8_t* outB, int64_t n, bool round);
+
+}  // namespace ox::resample_avx2
