@@ -16,7 +16,6 @@ namespace ox::resample_avx2 {
 
 namespace {
 
-
 // One destination column of the vertical pass, for the columns the vector loop leaves.
 template <bool Round>
 uint8_t Column(const uint8_t* col, int64_t stride, const double* w, int taps) {
