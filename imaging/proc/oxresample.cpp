@@ -262,6 +262,9 @@ double* ThreadScratch(int which, size_t n) {
 // Rows of one pass worth a band: about a pixel of work each.
 constexpr int64_t kTapWork = 4;
 
+// Doubles a source pixel of the widened rows takes: four rows of three channels.
+constexpr size_t kWideDoubles = 12;
+
 // Destination rows of one block when the passes run block by block.
 constexpr int kBlockRows = 32;
 
@@ -273,10 +276,23 @@ struct TPassRows {
   const TContribTable& ty;
   RowOf& rowOf;
 
-  // Rows y and y + 1 (when two) into out and out + lineLen; wide holds 8 * sw doubles for 24-bit rows.
-  void Horizontal(int y, int count, uint8_t* out, double* wide, std::vector<uint8_t> (&scratch)[2]) const {
+  // Rows from y that one call takes, of the `left` still to do.
+  static int HorizontalCount(int left) {
+    if (C == 3 && left >= 4 && resample_avx2::Available()) return 4;
+    return std::min(2, left);
+  }
+  // Rows y .. y + count - 1 (count from HorizontalCount) into out, lineLen bytes apart; wide holds
+  // kWideDoubles * sw doubles for 24-bit rows.
+  void Horizontal(int y, int count, uint8_t* out, double* wide, std::vector<uint8_t> (&scratch)[4]) const {
     if constexpr (C == 3) {
-      if (count == 2)
+      const int64_t lineLen = int64_t(dw) * 3;
+      if (count == 4) {
+        const uint8_t* const in[4] = {rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), rowOf(y + 2, scratch[2]),
+                                      rowOf(y + 3, scratch[3])};
+        uint8_t* const outs[4] = {out, out + lineLen, out + 2 * lineLen, out + 3 * lineLen};
+        resample_avx2::FilterFourRowsRGB(in, sw, wide, outs, dw,
+                                         {tx.start.data(), tx.index.data(), tx.weight.data(), tx.run.data()});
+      } else if (count == 2)
         FilterTwoRowsRGB(rowOf(y, scratch[0]), rowOf(y + 1, scratch[1]), sw, wide, out, out + int64_t(dw) * 3,
                          dw, tx);
       else
@@ -331,10 +347,12 @@ bool FilterBlockRange(const TPassRows<C, Round, RowOf>& pass, int dBegin, int dE
       mid.resize(size_t(nLast - nFirst + 1) * size_t(lineLen));
       const int make0 = nFirst + kept;
       if (sourceRows && !sourceRows(nLast + 1)) return false;
-      double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * 8 : 0);
-      std::vector<uint8_t> scratch[2];
-      for (int r = make0; r <= nLast; r += 2)
-        pass.Horizontal(r, std::min(2, nLast + 1 - r), mid.data() + lineLen * (r - nFirst), wide, scratch);
+      double* wide = ThreadScratch(0, C == 3 ? size_t(pass.sw) * kWideDoubles : 0);
+      std::vector<uint8_t> scratch[4];
+      for (int r = make0, n; r <= nLast; r += n) {
+        n = pass.HorizontalCount(nLast + 1 - r);
+        pass.Horizontal(r, n, mid.data() + lineLen * (r - nFirst), wide, scratch);
+      }
       first = nFirst, last = nLast;
     }
     double* acc = ThreadScratch(1, size_t(lineLen));
@@ -389,10 +407,10 @@ bool FilterPasses(int sw, int sh, int dw, int dh, TResampleFilter filter, const 
   TProgressMeter meter(progress, int64_t(sh) + dw);
   std::function<void(int)> afterRow = [&](int y) { meter.Step(y + 1); };
   ForRowBands(sh, rowWork, [&](int y0, int y1, TRowMarks& marks) {
-    double* wide = ThreadScratch(0, C == 3 ? size_t(sw) * 8 : 0);
-    std::vector<uint8_t> scratch[2];
-    for (int y = y0; y < y1; y += 2) {
-      const int n = std::min(2, y1 - y);
+    double* wide = ThreadScratch(0, C == 3 ? size_t(sw) * kWideDoubles : 0);
+    std::vector<uint8_t> scratch[4];
+    for (int y = y0, n; y < y1; y += n) {
+      n = pass.HorizontalCount(y1 - y);
       pass.Horizontal(y, n, mid.data() + lineLen * y, wide, scratch);
       for (int k = 0; k < n; ++k) marks.Done(y + k);
     }
