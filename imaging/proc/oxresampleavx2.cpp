@@ -1,5 +1,5 @@
-// AVX2 forms of the resampler's widening and vertical pass; the products and sums are those of the plain
-// loops in the same order (no fused multiply-add), so the bytes do not depend on the processor.
+// AVX2 forms of the resampler's horizontal and vertical passes; the products and sums are those of the
+// plain loops in the same order (no fused multiply-add), so the bytes do not depend on the processor.
 #include "imaging/proc/oxresampleavx2.h"
 
 #include <algorithm>
