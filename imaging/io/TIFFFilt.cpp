@@ -16,6 +16,8 @@
 #include "imaging/model/BitRun.h"
 #include "imaging/model/ChannelOrder.h"
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
+#include "imaging/model/oxthreadpool.h"
 #include "imaging/model/oxutils.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -319,7 +321,12 @@ struct TPage {
     if (d && d != out.data()) out.assign(d, d + ChunkRowBytes(cw) * rows);
     return d != nullptr;
   }
+  bool FaxChunkOk(int64_t cw) const { return bps == 1 && ChunkSamples() == 1 && cw <= 0x7FFFFFFF; }
+  // Rows of fax-coded data into out (rows * ChunkRowBytes(cw) bytes, zeroed); data is bit-reversed in place
+  // first for the other fill order.
+  void DecodeFax(uint8_t* data, int64_t n, int64_t cw, int64_t rows, uint8_t* out) const;
   int64_t ReadRawStrips(int64_t s, int64_t perPlane, int64_t y);
+  bool ReadFaxStripsAtOnce(int64_t perPlane);
   bool ReadStrips();
   bool ReadTiles();
 };
@@ -368,30 +375,10 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
       if (!Inflate(data, n, out.data(), size)) return nullptr;
       UndoPredictor(out.data(), cw, rows, rowBytes);
       break;
-    case cHuffman: case cGroup3: case cGroup4: {
-      if (bps != 1 || ChunkSamples() != 1 || cw > 0x7FFFFFFF) return nullptr;
-      if (fillOrder == 2)
-        for (int64_t i = 0; i < n; ++i) comp[size_t(i)] = uint8_t(BitReverse32(comp[size_t(i)]) >> 24);
-      TFaxDecoder fax{int(cw)};
-      int64_t bit = 0;
-      for (int64_t y = 0; y < rows; ++y) {
-        uint8_t* line = out.data() + y * rowBytes;
-        if (compression == cHuffman) {
-          const int64_t at = std::min(bit / 8, n);
-          bit = (at + fax.DecodeLineMH(line, data + at, n - at)) * 8;
-        } else if (compression == cGroup4 || (t4 & 1)) {
-          bit = fax.DecodeLine2D(line, data, n, bit, (t4 & 4) != 0, compression == cGroup4);
-        } else {
-          bit = fax.DecodeLine1D(line, data, n, bit);
-        }
-        if (fax.Ended() || bit >= n * 8) {
-          // Rows the data does not reach stay white.
-          for (int64_t k = y + 1; k < rows; ++k) std::memset(out.data() + k * rowBytes, 0xFF, size_t(rowBytes));
-          break;
-        }
-      }
+    case cHuffman: case cGroup3: case cGroup4:
+      if (!FaxChunkOk(cw)) return nullptr;
+      DecodeFax(comp.data(), n, cw, rows, out.data());
       break;
-    }
     case cJpeg: {
       const int comps = kind == kGray || kind == kBilevel ? 1 : kind == kCMYK8 ? 4 : 3;
       if (bps != 8 || ChunkSamples() != comps) return nullptr;
@@ -403,6 +390,30 @@ const uint8_t* TPage::DecodeChunk(size_t index, int64_t cw, int64_t rows, std::v
     default: return nullptr;
   }
   return out.data();
+}
+
+void TPage::DecodeFax(uint8_t* data, int64_t n, int64_t cw, int64_t rows, uint8_t* out) const {
+  const int64_t rowBytes = ChunkRowBytes(cw);
+  if (fillOrder == 2)
+    for (int64_t i = 0; i < n; ++i) data[i] = uint8_t(BitReverse32(data[i]) >> 24);
+  TFaxDecoder fax{int(cw)};
+  int64_t bit = 0;
+  for (int64_t y = 0; y < rows; ++y) {
+    uint8_t* line = out + y * rowBytes;
+    if (compression == cHuffman) {
+      const int64_t at = std::min(bit / 8, n);
+      bit = (at + fax.DecodeLineMH(line, data + at, n - at)) * 8;
+    } else if (compression == cGroup4 || (t4 & 1)) {
+      bit = fax.DecodeLine2D(line, data, n, bit, (t4 & 4) != 0, compression == cGroup4);
+    } else {
+      bit = fax.DecodeLine1D(line, data, n, bit);
+    }
+    if (fax.Ended() || bit >= n * 8) {
+      // Rows the data does not reach stay white.
+      for (int64_t k = y + 1; k < rows; ++k) std::memset(out + k * rowBytes, 0xFF, size_t(rowBytes));
+      break;
+    }
+  }
 }
 
 void TPage::UndoPredictor(uint8_t* buf, int64_t cw, int64_t rows, int64_t rowBytes) const {
@@ -589,9 +600,65 @@ int64_t TPage::ReadRawStrips(int64_t s, int64_t perPlane, int64_t y) {
   return k;
 }
 
+// Every fax strip starts afresh, so the strips of a page are decoded on the pool at once: they are read
+// first (all must lie whole inside the file and add up to no more than it), each band decodes its strips
+// into the bitmap, and this thread steps, inverts and publishes the rows in order as reading strip by strip
+// does. False, having done nothing, when the page does not qualify.
+bool TPage::ReadFaxStripsAtOnce(int64_t perPlane) {
+  if ((compression != cHuffman && compression != cGroup3 && compression != cGroup4) || kind != kBilevel ||
+      planar != 1 || !FaxChunkOk(width) || perPlane < 2 || perPlane > 0x7FFFFFFF ||
+      TOXThreadPool::Instance().ThreadCount() < 2 || TOXThreadPool::CurrentWorker() >= 0)
+    return false;
+  if (offsets.size() < size_t(perPlane) || counts.size() < size_t(perPlane)) return false;
+  const int64_t total = r.StreamSize();
+  std::vector<int64_t> at(size_t(perPlane) + 1, 0);
+  for (int64_t s = 0; s < perPlane; ++s) {
+    const int64_t pos = r.Base() + int64_t(offsets[size_t(s)]), n = counts[size_t(s)];
+    if (n == 0 || pos >= total || n > total - pos || at[size_t(s)] + n > total) return false;
+    at[size_t(s) + 1] = at[size_t(s)] + n;
+  }
+  std::vector<uint8_t> coded(size_t(at.back()));
+  for (int64_t s = 0; s < perPlane; ++s) {
+    const int64_t n = at[size_t(s) + 1] - at[size_t(s)];
+    stream.SetPosition(r.Base() + int64_t(offsets[size_t(s)]));
+    if (stream.Read(coded.data() + at[size_t(s)], n) != n) return false;
+  }
+  const int64_t rps = rowsPerStrip, rowBytes = ChunkRowBytes(width);
+  struct TStopped {};
+  try {
+    ForRowBands(int(perPlane), rps * width, [&](int s0, int s1, TRowMarks& marks) {
+      std::vector<uint8_t> out;
+      for (int s = s0; s < s1; ++s) {
+        const int64_t y0 = s * rps, rows = std::min(rps, height - y0);
+        out.assign(size_t(rows * rowBytes), 0);
+        DecodeFax(coded.data() + at[size_t(s)], at[size_t(s) + 1] - at[size_t(s)], width, rows, out.data());
+        for (int64_t y = 0; y < rows; ++y)
+          CopyBitRun(dib->ScanLine(int(y0 + y)), 0, out.data() + y * rowBytes, 0, width);
+        marks.Done(s);
+      }
+    }, [&](int s) {
+      const int64_t y0 = s * rps, rows = std::min(rps, height - y0);
+      for (int64_t y = 0; y < rows; ++y) {
+        if (progress.IsAborted()) throw TStopped{};
+        progress.Step();
+      }
+      // Inverted here, in order, so that invertedTop always tells which rows are (a stop leaves the rest to
+      // the inversion at the page's end, as reading strip by strip does).
+      if (invert) {
+        InvertBilevelRows(*dib, y0, y0 + rows);
+        invertedTop = y0 + rows;
+      }
+      if (publish) progress.Publish(y0 + rows);
+    });
+  } catch (const TStopped&) {
+  }
+  return true;
+}
+
 bool TPage::ReadStrips() {
   const int64_t rps = rowsPerStrip;
   const int64_t perPlane = (height + rps - 1) / rps;
+  if (ReadFaxStripsAtOnce(perPlane)) return true;
   std::vector<std::vector<uint8_t>> planes(planar == 2 ? size_t(spp) : 0);
   for (int64_t s = 0, y = 0; s < perPlane; ++s, y += rps) {
     if (progress.IsAborted()) return true;

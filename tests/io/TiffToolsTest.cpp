@@ -7,6 +7,7 @@
 #include "imaging/io/TIFFDir.h"
 #include "imaging/io/TIFFFilt.h"
 #include "imaging/io/TIFFLzw.h"
+#include "imaging/model/oxthreadpool.h"
 
 using namespace ox;
 using namespace tifftest;
@@ -118,17 +119,22 @@ TEST(TiffTools, FaxAndBilevelPagesDecodeBitExactly) {
   const std::pair<const char*, int> options[] = {
       {"-c none", 0},       {"-c packbits", 8},       {"-c lzw", 5},          {"-c g3", 2},
       {"-c g3:2d", 3},      {"-c g3:fill", 2},        {"-c g3:2d:fill", 3},   {"-c g4", 4},
-      {"-c g4 -r 16", 4},   {"-c g3:2d -r 7 -B", 3}, {"-c g4 -f lsb2msb", 4}};
+      {"-c g4 -r 16", 4},   {"-c g3:2d -r 7 -B", 3}, {"-c g4 -f lsb2msb", 4}, {"-c g4 -r 1", 4},
+      {"-c g3 -r 5 -f lsb2msb", 2}};
   for (const auto& [opt, compression] : options) {
-    SCOPED_TRACE(opt);
     const std::string out = dir / "fax.tif";
     ASSERT_TRUE(Shell(std::string("tiffcp ") + opt + " '" + base + "' '" + out + "'"));
-    gfx::TDib dib;
-    TIOParamsVals params;
-    ASSERT_TRUE(LoadTiff(out, dib, params));
-    EXPECT_EQ(dib.PixelFormat(), gfx::TPixelFormat::pf1bit);
-    EXPECT_EQ(params.TiffCompression, compression);
-    EXPECT_EQ(MaxDiff(FromDib(dib), pic), 0);
+    // One worker reads strip by strip; three decode the strips at once.
+    for (const int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(opt) + ", threads " + std::to_string(threads));
+      const TOXThreadPool::TScopedPool pool(threads);
+      gfx::TDib dib;
+      TIOParamsVals params;
+      ASSERT_TRUE(LoadTiff(out, dib, params));
+      EXPECT_EQ(dib.PixelFormat(), gfx::TPixelFormat::pf1bit);
+      EXPECT_EQ(params.TiffCompression, compression);
+      EXPECT_EQ(MaxDiff(FromDib(dib), pic), 0);
+    }
   }
 }
 
@@ -144,18 +150,22 @@ TEST(TiffTools, FaxPagesOfBothPhotometricValuesMatchLibtiff) {
   for (const auto& [flag, photometric] : sources) {
     const std::string base = dir / "base.tif";
     ASSERT_TRUE(ShellTo(std::string("pnmtotiff -none ") + flag + " '" + pbm + "'", base));
-    for (const char* opt : {"-c g3", "-c g3:2d", "-c g4", "-c none"}) {
-      SCOPED_TRACE(std::string(opt) + " photometric " + std::to_string(photometric));
+    for (const char* opt : {"-c g3", "-c g3:2d", "-c g4", "-c none", "-c g4 -r 3"}) {
       const std::string out = dir / "fax.tif";
       ASSERT_TRUE(Shell(std::string("tiffcp ") + opt + " '" + base + "' '" + out + "'"));
       Picture ref;
       ASSERT_TRUE(Reference(out, dir, ref));
       ASSERT_EQ(MaxDiff(ref, pic), 0) << "tifftopnm disagrees with the source picture";
-      gfx::TDib dib;
-      TIOParamsVals params;
-      ASSERT_TRUE(LoadTiff(out, dib, params));
-      EXPECT_EQ(params.TiffPhotometric, photometric);
-      EXPECT_EQ(MaxDiff(FromDib(dib), ref), 0);
+      for (const int threads : {1, 3}) {  // strip by strip, and the strips decoded at once
+        SCOPED_TRACE(std::string(opt) + " photometric " + std::to_string(photometric) + ", threads " +
+                     std::to_string(threads));
+        const TOXThreadPool::TScopedPool pool(threads);
+        gfx::TDib dib;
+        TIOParamsVals params;
+        ASSERT_TRUE(LoadTiff(out, dib, params));
+        EXPECT_EQ(params.TiffPhotometric, photometric);
+        EXPECT_EQ(MaxDiff(FromDib(dib), ref), 0);
+      }
     }
   }
 }
