@@ -12,10 +12,12 @@
 
 #include <png.h>
 
+#include "imaging/io/PNGDeflate.h"
 #include "imaging/io/oxfailure.h"
 #include "imaging/io/oxlibcall.h"
 #include "imaging/io/oxwriteprep.h"
 #include "imaging/io/oxreadprep.h"
+#include "imaging/model/ChannelOrder.h"
 #include "imaging/model/DibInfo.h"
 #include "imaging/model/OrvexError.h"
 #include "imaging/model/Rounding.h"
@@ -504,6 +506,41 @@ bool WritePngRows(Writer& wr, int colorType, const gfx::TDib& source, const TOXM
   return ok;
 }
 
+// Colour rows of a picture that is not interlaced, filtered as asked (not left to the library): compressed on
+// the pool in pieces and written as IDAT chunks, then the end chunk. False when it does not apply (nothing
+// written) is told from a failure by `applies`.
+bool WritePngRowsAtOnce(Writer& wr, const TPngPlan& plan, const TIOParamsVals& params, const gfx::TDib& source,
+                        const TOXMask* mask, int passes, TProgressRec& progress, bool& applies) {
+  const int w = source.Width(), h = source.Height();
+  const bool alpha = plan.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  const int bpp = alpha ? 4 : 3;
+  const int64_t rowBytes = int64_t(w) * bpp;
+  applies = passes == 1 && (alpha || plan.colorType == PNG_COLOR_TYPE_RGB) && plan.depth == 8 &&
+            params.PngFilter <= 2 && rowBytes < (int64_t(1) << 28);
+  if (!applies) return false;
+  static constexpr TPngRowFilter kFilters[] = {pfNone, pfSub, pfPaeth};
+  progress.SetRows(h);
+  const auto rowOf = [&](int y, uint8_t* row) {
+    const uint8_t* s = source.ScanLine(y);
+    if (!alpha) return SwapRedBlue24(s, row, size_t(w));
+    const uint8_t* m = mask->Row(y);
+    for (int x = 0; x < w; ++x, s += 3, row += 4) row[0] = s[2], row[1] = s[1], row[2] = s[0], row[3] = m[x];
+  };
+  static const png_byte kIdat[] = {'I', 'D', 'A', 'T', 0}, kIend[] = {'I', 'E', 'N', 'D', 0};
+  const auto put = [&](const uint8_t* data, size_t size) {
+    return PngCall(wr.png, [&] { png_write_chunk(wr.png, kIdat, data, size); });
+  };
+  int stepped = 0;
+  const auto rowsDone = [&](int rows) {
+    for (; stepped < rows && !progress.IsAborted(); ++stepped) progress.Step();
+    return !progress.IsAborted();
+  };
+  // A stop asked for is no failure; the file is dropped unfinished like the row-by-row writer's.
+  if (!DeflatePngRows(h, rowBytes, bpp, kFilters[params.PngFilter], params.PngCompressionLevel, rowOf, put, rowsDone))
+    return progress.IsAborted();
+  return PngCall(wr.png, [&] { png_write_chunk(wr.png, kIend, nullptr, 0); });
+}
+
 }  // namespace
 
 void WritePNGStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& params, TOXMask* mask,
@@ -542,8 +579,12 @@ void WritePNGStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
 
   int passes = 1;
   bool ok = WritePngInfo(*wr, plan, params, w, h, sourcePalette, passes);
-  ok = ok && WritePngRows(*wr, plan.colorType, source, mask, passes, progress);
-  if (ok && !progress.IsAborted()) ok = PngCall(wr->png, [&] { png_write_end(wr->png, wr->info); });
+  bool atOnce = false;
+  if (ok) ok = WritePngRowsAtOnce(*wr, plan, params, source, alphaMask, passes, progress, atOnce) || !atOnce;
+  if (!atOnce) {
+    ok = ok && WritePngRows(*wr, plan.colorType, source, mask, passes, progress);
+    if (ok && !progress.IsAborted()) ok = PngCall(wr->png, [&] { png_write_end(wr->png, wr->info); });
+  }
   std::exception_ptr streamError = wr->streamError;
   const std::string message = wr->message;
   wr.reset();

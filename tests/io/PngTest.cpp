@@ -12,6 +12,7 @@
 
 #include "imaging/io/PNGFilt.h"
 #include "imaging/model/OrvexError.h"
+#include "imaging/model/oxthreadpool.h"
 
 using namespace ox;
 namespace fs = std::filesystem;
@@ -474,4 +475,49 @@ TEST(Png, WriterFailures) {
   TProgressRec p2;
   EXPECT_THROW(WritePNGStream(m, gfx::TDib(), params, nullptr, p2), EOrvexError);
   EXPECT_TRUE(p2.IsAborted());
+}
+
+// A colour picture goes out as one zlib stream compressed in pieces: several pieces for a tall picture,
+// every filter and level, with and without alpha; the pixels come back exactly and the bytes do not depend on
+// how many threads compressed them.
+TEST(Png, PiecewiseStreamIsOneStreamOfEveryRow) {
+  const int w = 300, h = 2000;  // rows of 901 bytes: a piece is about a thousand rows
+  gfx::TDib src(w, h, gfx::TPixelFormat::pf24bit);
+  uint32_t seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      src.ScanLine(y)[x] = x < w ? uint8_t(seed >> 24) : uint8_t(x + y);  // noise, then smooth parts
+    }
+  TOXMask mask = AlphaRamp(w, h);
+  for (const bool alpha : {false, true})
+    for (const int filter : {0, 1, 2})
+      for (const int level : {0, 1, 6, 9}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alpha << " filter " << filter << " level " << level);
+        TIOParamsVals wp;
+        wp.PngFilter = uint8_t(filter);
+        wp.PngCompressionLevel = level;
+        std::vector<uint8_t> png[2];
+        for (const int threads : {1, 3}) {
+          const TOXThreadPool::TScopedPool pool(threads);
+          png[threads / 3] = Encode(src, wp, alpha ? &mask : nullptr);
+        }
+        EXPECT_EQ(png[0], png[1]);
+        std::vector<uint8_t> z;
+        for (const Chunk& c : Chunks(png[1]))
+          if (c.type == "IDAT") z.insert(z.end(), c.data.begin(), c.data.end());
+        EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
+        TIOParamsVals rp;
+        Result back = Decode(png[1], rp, alpha);
+        ASSERT_FALSE(back.aborted);
+        for (int y = 0; y < h; ++y) {
+          ASSERT_EQ(std::memcmp(back.dib.ScanLine(y), src.ScanLine(y), size_t(w) * 3), 0) << y;
+          if (alpha) ASSERT_EQ(std::memcmp(back.mask.Row(y), mask.Row(y), size_t(w)), 0) << y;
+        }
+      }
+  // The smallest picture is one piece.
+  TIOParamsVals wp;
+  Result one = Decode(Encode(Picture(1, 1), wp), wp, false);
+  ASSERT_FALSE(one.aborted);
+  EXPECT_EQ(std::memcmp(one.dib.ScanLine(0), Picture(1, 1).ScanLine(0), 3), 0);
 }
