@@ -613,6 +613,13 @@ bool ResampleFiltered(const TDib& src, TDib& dst, int newW, int newH, TResampleF
   return true;
 }
 
+bool ResampleFilteredRows(const TDib& src, int newW, int newH, TResampleFilter filter, const TResampleRow& row) {
+  if (!FilteredArgsOk(src, TPixelFormat::pf24bit, newW, newH, filter)) return false;
+  return FilterPasses<3, false>(
+      src.Width(), src.Height(), newW, newH, filter, {},
+      [&](int y, std::vector<uint8_t>&) { return src.ScanLine(y); }, [&](int y, const uint8_t* line) { row(y, line); });
+}
+
 bool ResampleBilevel(const TDib& src, TDib& dst, int newW, int newH, TResampleFilter filter,
                      const TResampleProgress& progress) {
   if (!FilteredArgsOk(src, TPixelFormat::pf1bit, newW, newH, filter)) return false;

@@ -28,6 +28,11 @@ double FilterRadius(TResampleFilter filter);
 // may still be arriving from the top: its rows are waited for as the passes reach them.
 bool ResampleFiltered(const gfx::TDib& src, gfx::TDib& dst, int newW, int newH, TResampleFilter filter,
                       const TResampleProgress& progress = {}, const TSourceRows& sourceRows = {});
+// ResampleFiltered without progress, its rows handed to `row(y, bgr)` (newW * 3 bytes) instead of kept in a
+// picture, for a caller that puts them straight where they go. Rows come in no set order, from several
+// threads at once.
+using TResampleRow = std::function<void(int y, const uint8_t* bgr)>;
+bool ResampleFilteredRows(const gfx::TDib& src, int newW, int newH, TResampleFilter filter, const TResampleRow& row);
 // 1-bit source to 24-bit gray destination.
 bool ResampleBilevel(const gfx::TDib& src, gfx::TDib& dst, int newW, int newH, TResampleFilter filter,
                      const TResampleProgress& progress = {});

@@ -505,6 +505,18 @@ void RenderFullInto(TDib& target, const TOXRenderInput& in) {
     RenderFullBlended(target, in, source, filtered);
     return;
   }
+  if (filtered && img.PixelFormat() == TPixelFormat::pf24bit && source.Left == 0 && source.Top == 0 &&
+      source.Width() == img.Width() && source.Height() == img.Height()) {
+    // The whole picture filtered straight into the target: no zoomed copy to blit.
+    const int x0 = std::max(0, g.OffsetX), x1 = std::min(ex, g.OffsetX + g.DestW);
+    if (x1 <= x0) return;
+    if (ResampleFilteredRows(img, g.DestW, g.DestH, in.Filter, [&](int y, const uint8_t* bgr) {
+          const int ty = g.OffsetY + y;
+          if (ty >= 0 && ty < ey)
+            std::memcpy(target.ScanLine(ty) + int64_t(x0) * 3, bgr + int64_t(x0 - g.OffsetX) * 3, size_t(x1 - x0) * 3);
+        }))
+      return;
+  }
   if (filtered) {
     TDib zoomed;
     const bool reduce1 = g.ZoomPercent < 100 && img.PixelFormat() == TPixelFormat::pf1bit;
