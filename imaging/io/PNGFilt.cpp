@@ -220,6 +220,10 @@ bool ReadPngInfo(Reader& r, TPngLayout& l) {
     // limit is only a warning: a short file declaring a 2 GB text chunk had it allocated and cleared. The
     // chunks this reader never uses are skipped unread; unknown ones are held only up to a bound.
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+    // Every chunk's CRC is still checked; the stream's own checksum costs a pass over the whole picture.
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0sTER\0cHRM\0gAMA\0sBIT\0sRGB";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
     static const png_byte kBkgd[] = {'b', 'K', 'G', 'D', 0};
