@@ -13,13 +13,15 @@ test: deps
 	$(MAKE) test-threads
 
 # The worker pool, its row bands, the pixel operations split over them, the conversion that writes while it
-# reads and the thumbnail grid that feeds on the pool, under ThreadSanitizer (a build of those tests only).
+# reads, the codecs' work on the pool and the thumbnail grid that feeds on it, under ThreadSanitizer (a build
+# of those tests only).
 test-threads:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON -DVANTREL_TESTS=ON
-	cmake --build build/tsan -j $(JOBS) --target test_model test_proc test_view test_tools
+	cmake --build build/tsan -j $(JOBS) --target test_model test_proc test_view test_tools test_io
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_model --gtest_filter='ThreadPool*:RowBands*:RowGate*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_proc --gtest_filter='ParallelIdentity*:Resample.SourceArriving*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_tools --gtest_filter='ConvertStream*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" build/tsan/tests/test_io --gtest_filter='Jpeg.Planes*:Png.Piecewise*:TiffTools.Fax*'
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" QT_QPA_PLATFORM=offscreen build/tsan/tests/test_view --gtest_filter='ThumbGrid*:*ParallelRender*'
 
 # The viewer on the bundled sample picture, or on FILE=...; without a display it says so and fails.

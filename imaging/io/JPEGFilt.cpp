@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/io/JPEGPlanes.h"
 #include "imaging/io/JPEGQuality.h"
 #include "imaging/io/oxexif.h"
 #include "imaging/io/oxfailure.h"
@@ -476,6 +477,42 @@ void ReadJpegStream(TOXStream& stream, gfx::TDib* dib, TIOParamsVals& params, bo
   if (streamError) std::rethrow_exception(streamError);
 }
 
+// The luma's sampling factor (1 or 2) when the picture goes out as YCbCr with the chroma at 1 x 1 and the
+// luma at 1 x 1 or 2 x 2, unsmoothed: then TJpegPlanes makes exactly the rows the library would. Else 0.
+int PlanesSampling(const jpeg_compress_struct& cinfo) {
+  if (cinfo.jpeg_color_space != JCS_YCbCr || cinfo.num_components != 3 || cinfo.smoothing_factor != 0) return 0;
+  const jpeg_component_info* c = cinfo.comp_info;
+  const int s = c[0].h_samp_factor;
+  if ((s != 1 && s != 2) || c[0].v_samp_factor != s) return 0;
+  for (int i = 1; i < 3; ++i)
+    if (c[i].h_samp_factor != 1 || c[i].v_samp_factor != 1) return 0;
+  return s;
+}
+
+// Every row of the picture through TJpegPlanes, a row of MCUs at a time. False when the library failed;
+// rows that never came stop the writing as aborted.
+bool WriteJpegPlanes(jpeg_compress_struct& cinfo, ErrorMgr& err, const gfx::TDib& source, int samp,
+                     TProgressRec& progress) {
+  TRowGate* gate = progress.Gate;
+  TJpegPlanes planes(source, samp, int(cinfo.comp_info[0].width_in_blocks), int(cinfo.comp_info[1].width_in_blocks),
+                     gate ? TJpegPlanes::TAwaitRows([gate](int64_t rows) { return gate->Await(rows); })
+                          : TJpegPlanes::TAwaitRows());
+  const int height = source.Height(), step = planes.RowsPerStep();
+  progress.SetRows(height);
+  for (int k = 0; k < planes.Steps() && !progress.IsAborted(); ++k) {
+    uint8_t** const* rows = planes.Step(k);
+    if (!rows) {
+      progress.Abort();
+      break;
+    }
+    JSAMPIMAGE image = const_cast<JSAMPIMAGE>(rows);
+    if (!JpegCall(err, [&] { jpeg_write_raw_data(&cinfo, image, JDIMENSION(step)); })) return false;
+    progress.Val = std::min(height, (k + 1) * step);
+    progress.Report(int(double(progress.Val) * progress.Per1));
+  }
+  return true;
+}
+
 void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& params, TProgressRec& progress) {
   gfx::TDib holder;
   const gfx::TDib* source = &dib;
@@ -511,6 +548,7 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
     jpeg_create_compress(&cinfo);
     cinfo.dest = &e->dest.pub;
   });
+  int samp = 0;  // with the planes made outside the library: the luma's sampling factor
   if (ok && !progress.IsAborted()) {
     ok = JpegCall(e->err, [&] {
       cinfo.image_width = JDIMENSION(std::max(width, 0));
@@ -534,6 +572,8 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
       cinfo.smoothing_factor = std::clamp(params.JpegSmoothing, 0, 100);
       jpeg_set_quality(&cinfo, std::clamp(params.JpegQuality, 1, 100), TRUE);
       if (params.JpegProgressive) jpeg_simple_progression(&cinfo);
+      samp = cmyk ? 0 : PlanesSampling(cinfo);
+      cinfo.raw_data_in = samp ? TRUE : FALSE;
       jpeg_start_compress(&cinfo, TRUE);
       for (int i = 0; i < params.JpegMarkers.Count(); ++i) {
         const uint8_t type = params.JpegMarkers.MarkerType(i);
@@ -544,7 +584,9 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
         jpeg_write_marker(&cinfo, type, data.data(), unsigned(data.size()));
       }
     });
-    if (ok) {
+    if (ok && samp) {
+      ok = WriteJpegPlanes(cinfo, e->err, *source, samp, progress);
+    } else if (ok) {
       if (cmyk) e->rowBuffer.resize(size_t(width) * 4);
       progress.SetRows(height);
       for (int y = 0; y < height && !progress.IsAborted(); ++y) {
@@ -561,8 +603,8 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
         progress.Val = y + 1;
         progress.Report(int((y + 1) * progress.Per1));
       }
-      if (ok && !progress.IsAborted()) ok = JpegCall(e->err, [&] { jpeg_finish_compress(&cinfo); });
     }
+    if (ok && !progress.IsAborted()) ok = JpegCall(e->err, [&] { jpeg_finish_compress(&cinfo); });
   }
   std::exception_ptr streamError = e->dest.streamError;
   e.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/model/oxrowbands.h"
+#include "imaging/model/oxwideloop.h"
 #include "imaging/proc/oxresampleavx2.h"
 #include "imaging/proc/oxresamplebyte.h"
 #include "platform/gfx/SizeGuard.h"
@@ -105,14 +106,7 @@ void FilterRow(const uint8_t* in, uint8_t* out, int dw, const TContribTable& t) 
   }
 }
 
-// The inner loops are built twice, for AVX2 and for the baseline, and picked at load time. Neither may
-// fuse a multiply with its add (AVX2 alone brings no FMA): every sum keeps its one-thread rounding.
-// ThreadSanitizer's runtime is not up yet when the loader picks, so its builds keep the baseline alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define VANTREL_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VANTREL_WIDE_LOOP
-#endif
+// The inner loops below are VANTREL_WIDE_LOOP: every sum keeps its one-thread rounding on either build.
 
 // Four channel sums as one vector, so the channels' multiplies and adds are vector operations whether or
 // not the compiler would have combined them (it drops the unused fourth and goes scalar otherwise).

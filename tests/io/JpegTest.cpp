@@ -16,6 +16,7 @@
 #include "imaging/io/JPEGQuality.h"
 #include "imaging/io/oxio.h"
 #include "imaging/model/OrvexError.h"
+#include "imaging/model/oxthreadpool.h"
 
 using namespace ox;
 namespace fs = std::filesystem;
@@ -682,4 +683,65 @@ TEST(Jpeg, QualityEstimateOfTheStandardTables) {
   uint16_t flat[64];
   std::fill(flat, flat + 64, 1);
   EXPECT_EQ(EstimateJpegQuality(flat, flat), 100);
+}
+
+namespace {
+
+// The library converting and downsampling the BGR rows itself, with the writer's settings.
+std::vector<uint8_t> LibraryEncode(const gfx::TDib& dib, const TIOParamsVals& p) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = JDIMENSION(dib.Width());
+  c.image_height = JDIMENSION(dib.Height());
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, JCS_YCbCr);
+  c.comp_info[0].h_samp_factor = p.JpegSamplingX;
+  c.comp_info[0].v_samp_factor = p.JpegSamplingY;
+  c.density_unit = 1;
+  c.X_density = UINT16(p.DpiX);
+  c.Y_density = UINT16(p.DpiY);
+  jpeg_set_quality(&c, p.JpegQuality, TRUE);
+  if (p.JpegProgressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  for (int y = 0; y < dib.Height(); ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(dib.ScanLine(y));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+}  // namespace
+
+// The writer makes the luma and chroma rows itself, ahead of the library on the pool: the file is byte for
+// byte the one the library makes from the BGR rows, at every edge and with any number of threads.
+TEST(Jpeg, PlanesMadeOutsideTheLibraryGiveItsOwnFile) {
+  const int sizes[][2] = {{1, 1}, {7, 3}, {17, 9}, {16, 17}, {33, 31}, {1001, 37}, {64, 48}};
+  for (const auto& s : sizes)
+    for (const int samp : {1, 2})
+      for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << " sampling " << samp << " progressive "
+                                        << progressive);
+        const gfx::TDib src = DibFromPnm(TestPicture(s[0], s[1]));
+        TIOParamsVals w;
+        w.JpegSamplingX = w.JpegSamplingY = samp;
+        w.JpegProgressive = progressive;
+        w.JpegQuality = 85;
+        w.DpiX = w.DpiY = 96;
+        const std::vector<uint8_t> want = LibraryEncode(src, w);
+        for (const int threads : {1, 3}) {
+          const TOXThreadPool::TScopedPool pool(threads);
+          EXPECT_EQ(Encode(src, w), want) << threads << " threads";
+        }
+      }
 }
