@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/io/JPEGMemory.h"
 #include "imaging/io/JPEGPlanes.h"
 #include "imaging/io/JPEGQuality.h"
 #include "imaging/io/oxexif.h"
@@ -174,6 +175,7 @@ J_DCT_METHOD DctMethod(int method) {
 // Everything the reader keeps across library calls lives here, outside the frames a longjmp unwinds.
 struct Decoder {
   jpeg_decompress_struct cinfo{};
+  TJpegBlockArrays blockArrays;
   ErrorMgr err{};
   SourceMgr src;
   std::vector<JOCTET> input = std::vector<JOCTET>(kBufferSize);
@@ -189,6 +191,7 @@ struct Decoder {
 
 struct Encoder {
   jpeg_compress_struct cinfo{};
+  TJpegBlockArrays blockArrays;
   ErrorMgr err{};
   DestMgr dest;
   std::vector<JOCTET> output = std::vector<JOCTET>(kBufferSize);
@@ -328,6 +331,7 @@ bool StartJpegDecoder(Decoder& d, TOXStream& stream) {
   d.created = true;
   return JpegCall(d.err, [&] {
     jpeg_create_decompress(&cinfo);
+    d.blockArrays.Install(reinterpret_cast<j_common_ptr>(&cinfo));
     cinfo.mem->max_memory_to_use = long(gfx::kMaxImageBytes);
     cinfo.src = &d.src.pub;
     jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
@@ -546,6 +550,7 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
   e->created = true;
   bool ok = JpegCall(e->err, [&] {
     jpeg_create_compress(&cinfo);
+    e->blockArrays.Install(reinterpret_cast<j_common_ptr>(&cinfo));
     cinfo.dest = &e->dest.pub;
   });
   int samp = 0;  // with the planes made outside the library: the luma's sampling factor

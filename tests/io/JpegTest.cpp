@@ -745,3 +745,20 @@ TEST(Jpeg, PlanesMadeOutsideTheLibraryGiveItsOwnFile) {
         }
       }
 }
+
+// A progressive file keeps its coefficients whole even when it is decoded at 1/8: a header claiming
+// 60000 x 60000 over a few bytes of data is refused before anything that size is allocated.
+TEST(Jpeg, ProgressiveCoefficientsStayWithinThePictureBound) {
+  TIOParamsVals w;
+  w.JpegProgressive = true;
+  std::vector<uint8_t> jpeg = Encode(DibFromPnm(TestPicture(16, 16)), w);
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < jpeg.size() && !sof; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) sof = i;
+  ASSERT_NE(sof, 0u);
+  for (const size_t at : {sof + 5, sof + 7}) jpeg[at] = 0xEA, jpeg[at + 1] = 0x60;  // 60000 high and wide
+  TIOParamsVals params;
+  params.JpegScaleMode = 4;
+  const Decoded d = Decode(jpeg, params);
+  EXPECT_TRUE(d.aborted);
+}
