@@ -192,16 +192,25 @@ void ClearBits(uint8_t* row, int64_t from, int64_t to) {
   row[b1] &= uint8_t(~last);
 }
 
-// Next position >= x whose bit differs from `bit` (width when none).
+// Next position >= x whose bit differs from `bit` (width when none): 64 bits at a time, most significant
+// first, the first differing one found by counting leading zeros.
 int NextChange(const uint8_t* row, int x, int width, int bit) {
-  const uint8_t skip = bit ? 0xFF : 0x00;
+  const int bytes = (width + 7) / 8;
+  const uint64_t flip = bit ? ~uint64_t(0) : 0;
   while (x < width) {
-    if ((x & 7) == 0) {
-      while (x + 8 <= width && row[x >> 3] == skip) x += 8;
-      if (x >= width) break;
+    const int at = x >> 3;
+    uint64_t w = 0;
+    if (bytes - at >= 8) {
+      std::memcpy(&w, row + at, 8);
+      w = __builtin_bswap64(w);
+    } else {
+      for (int i = 0; at + i < bytes; ++i) w |= uint64_t(row[at + i]) << (56 - 8 * i);
     }
-    if (((row[x >> 3] >> (7 - (x & 7))) & 1) != bit) return x;
-    ++x;
+    // Bits that differ become ones; those before x are shifted out. Past the row's last byte the word
+    // holds bits that are no pixel, which the clamp to width answers.
+    w = (w ^ flip) << (x & 7);
+    if (w) return std::min(width, x + __builtin_clzll(w));
+    x = (at + 8) * 8;
   }
   return width;
 }
@@ -486,6 +495,9 @@ int64_t TFaxDecoder::DecodeLine2D(uint8_t* line, const uint8_t* data, int64_t by
 
 // ---- encoding ----
 
+// Coded bytes gathered before they go to the stream.
+constexpr size_t kFlushBytes = 64 << 10;
+
 TFaxEncoder::TFaxEncoder(TFaxScheme scheme, int width, TOXStream& stream)
     : scheme_(scheme), width_(std::max(width, 0)), stream_(stream) {}
 
@@ -591,7 +603,8 @@ bool TFaxEncoder::EncodeRow(const uint8_t* row) {
   }
   first_ = false;
   ref_.swap(cur_);
-  return FlushBytes();
+  // Written a block at a time, not a system call a row; Finish writes the rest.
+  return out_.size() < kFlushBytes || FlushBytes();
 }
 
 bool TFaxEncoder::Finish() {

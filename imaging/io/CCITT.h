@@ -46,7 +46,8 @@ class TFaxDecoder {
 enum TFaxScheme { fsModifiedHuffman, fsGroup3_1D, fsGroup3_2D, fsGroup4 };
 
 // Row encoders. Input rows have (width + 7) / 8 bytes, clear bits white, set bits black. The partial last
-// byte is carried between rows; Finish writes the scheme's trailer. Both return false on a short write.
+// byte is carried between rows; Finish writes the scheme's trailer. The coded bytes go out in blocks: both
+// return false once a write of them fell short.
 class TFaxEncoder {
  public:
   TFaxEncoder(TFaxScheme scheme, int width, TOXStream& stream);

@@ -64,6 +64,7 @@ TEST(Ccitt, LongRunUsesRepeatedMakeupCodes) {
   TFaxEncoder enc(fsModifiedHuffman, 3000, s);
   std::vector<uint8_t> white(375, 0);
   ASSERT_TRUE(enc.EncodeRow(white.data()));
+  ASSERT_TRUE(enc.Finish());  // the coded bytes reach the stream in blocks
   // 2560 make-up, 384 make-up, terminating 56, zero padding to the byte.
   EXPECT_EQ(ToBits(s.Bytes(), s.Size() * 8), "000000011111" "00110111" "01011001" "0000");
 }
@@ -149,5 +150,35 @@ TEST(Ccitt, EncodersRoundTrip) {
       const uint8_t tail = uint8_t(0xFF << (8 - width % 8));
       ASSERT_EQ(uint8_t(~line.back()) & tail, rows[i].back() & tail) << "row " << i;
     }
+  }
+}
+
+// Changing elements against a pixel-by-pixel count: widths around the 64-bit words the search reads, changes on
+// either side of a word's edge and at the last pixel, padding bits set in the last byte.
+TEST(Ccitt, ChangesMatchAPixelByPixelCount) {
+  for (const int width : {1, 7, 8, 9, 63, 64, 65, 127, 130, 200}) {
+    const size_t bytes = size_t(width + 7) / 8;
+    std::vector<std::vector<uint8_t>> rows = {std::vector<uint8_t>(bytes, 0x00), std::vector<uint8_t>(bytes, 0xFF)};
+    for (const int at : {0, width / 2, 62, 63, 64, 65, width - 1}) {
+      if (at < 0 || at >= width) continue;
+      std::vector<uint8_t> one(bytes, 0x00);
+      one[size_t(at) / 8] |= uint8_t(0x80 >> (at % 8));
+      rows.push_back(one);
+      for (uint8_t& b : one) b = uint8_t(~b);
+      rows.push_back(one);
+    }
+    std::vector<uint8_t> noise(bytes);
+    for (size_t i = 0; i < bytes; ++i) noise[i] = uint8_t(i * 151 + 17);
+    rows.push_back(noise);
+    for (const auto& row : rows)
+      for (const bool setIsBlack : {true, false}) {
+        std::vector<int> want;
+        int white = setIsBlack ? 0 : 1;
+        for (int x = 0; x < width; ++x)
+          if (((row[size_t(x) / 8] >> (7 - x % 8)) & 1) != white) want.push_back(x), white ^= 1;
+        std::vector<int> got;
+        FaxChanges(row.data(), width, setIsBlack, got);
+        EXPECT_EQ(got, want) << "width " << width;
+      }
   }
 }
