@@ -238,13 +238,8 @@ void FilterFourRowsRGB(const uint8_t* const (&in)[4], int sw, double* wide, uint
 void FilterColumnsTwo(const uint8_t* base, int64_t stride, const double* wa, int ta, const double* wb, int skip,
                       int tb, uint8_t* outA, uint8_t* outB, int64_t n, bool round) {
 #ifdef VANTREL_RESAMPLE_AVX2
-  if (Available()) return FilterColumnsTwoAvx2(base, stride, wa, ta, wb, skip, tb, outA, outB, n, round);
+  if (Available()) FilterColumnsTwoAvx2(base, stride, wa, ta, wb, skip, tb, outA, outB, n, round);
 #endif
-  for (int64_t x = 0; x < n; ++x) {
-    outA[x] = round ? Column<true>(base + x, stride, wa, ta) : Column<false>(base + x, stride, wa, ta);
-    const uint8_t* colB = base + stride * skip + x;
-    outB[x] = round ? Column<true>(colB, stride, wb, tb) : Column<false>(colB, stride, wb, tb);
-  }
 }
 
 }  // namespace ox::resample_avx2

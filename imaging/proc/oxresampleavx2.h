@@ -30,7 +30,7 @@ void FilterFourRowsRGB(const uint8_t* const (&in)[4], int sw, double* wide, uint
 // Two rows of the vertical pass at once, each reading consecutive rows of bytes `stride` apart: row A the
 // `ta` rows from `base` with weights `wa`, row B the `tb` rows from `skip` rows further with `wb`. They
 // share each source row's conversion; every sum adds the same products in the order a one-row pass adds
-// them. `round` rounds to the nearest byte instead of truncating.
+// them. `round` rounds to the nearest byte instead of truncating. Needs Available().
 void FilterColumnsTwo(const uint8_t* base, int64_t stride, const double* wa, int ta, const double* wb, int skip,
                       int tb, uint8_t* outA, uint8_t* outB, int64_t n, bool round);
 

@@ -12,7 +12,7 @@
 
 #include "imaging/io/oxio.h"
 #include "imaging/proc/oxproc.h"
-#include "tests/tools/ToolTestDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/convert/ConvertOptions.h"
 
 namespace fs = std::filesystem;
@@ -98,7 +98,7 @@ void SetPhotometric(const std::string& file, int value) {
 }  // namespace
 
 TEST(ConvertStream, SameBytesAsTheOrdinaryConversion) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   const int w = 211, h = 157;
   WriteFixture(dir / "in.ppm", w, h, [](ox::TIOParamsVals&) {});
   WriteFixture(dir / "in.jpg", w, h, [](ox::TIOParamsVals& p) { p.JpegQuality = 85; });
@@ -142,7 +142,7 @@ TEST(ConvertStream, SameBytesAsTheOrdinaryConversion) {
 // A read that ends early while the output is being written: the tool fails as before, the file that was
 // there is left as it was and nothing half-written stays in the folder.
 TEST(ConvertStream, CutInputLeavesTheOutputAlone) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   WriteFixture(dir / "whole.jpg", 300, 400, [](ox::TIOParamsVals& p) { p.JpegQuality = 90; });
   WriteFixture(dir / "whole.ppm", 300, 400, [](ox::TIOParamsVals&) {});
   for (const char* name : {"whole.jpg", "whole.ppm"}) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/tools/ToolTestDir.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,7 @@ TEST(Convert, HelpAndUsageErrors) {
 }
 
 TEST(Convert, UnreadableInputsNameTheFile) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   std::ofstream(dir / "garbage.bin") << "this is not a picture at all";
   std::ofstream(dir / "garbage.bmp") << "BM but too short";
   fs::create_directory(dir / "folder.png");
@@ -101,7 +101,7 @@ std::string TiffWithCompression(int compression) {
 
 // One reason per codec family: what is unsupported is named as such, what is damaged says where.
 TEST(Convert, UnreadableInputsSayWhy) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   std::string bmp = Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
                            24, 0, 4, 0, 0, 0});
   bmp.resize(54 + 16, '\0');
@@ -139,7 +139,7 @@ TEST(Convert, UnreadableInputsSayWhy) {
 }
 
 TEST(Convert, OutputWithoutWriterIsAUsageError) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   std::ofstream(dir / "in.bmp") << "x";
   TRun run = Convert("'" + (dir / "in.bmp") + "' '" + (dir / "out.ico") + "'");
   EXPECT_EQ(run.status, 2);
@@ -148,7 +148,7 @@ TEST(Convert, OutputWithoutWriterIsAUsageError) {
 }
 
 TEST(Convert, JpegRoundTripAndInfo) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue '" + (dir / "in.jpg") + "'").c_str()), 0);
   TRun info = Convert("--info '" + (dir / "in.jpg") + "'");
   EXPECT_EQ(info.status, 0) << info.output;
@@ -167,7 +167,7 @@ TEST(Convert, JpegRoundTripAndInfo) {
 
 // Every format the tool writes, read back by the tool, and a few read by other programs' tools.
 TEST(Convert, EveryWriterRoundTrips) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   ASSERT_EQ(std::system(("convert -size 48x32 gradient:red-blue '" + (dir / "in.ppm") + "'").c_str()), 0);
   const char* outputs[] = {"a.bmp", "a.pcx", "a.tga", "a.tif", "a.png", "a.gif", "a.jpg", "a.ppm", "a.pgm", "a.pbm"};
   for (const char* out : outputs) {
@@ -185,7 +185,7 @@ TEST(Convert, EveryWriterRoundTrips) {
 }
 
 TEST(Convert, MetafileCorpusImports) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   const std::string wmf = std::string(VANTREL_CORPUS) + "/wmf";
   int seen = 0;
   for (const auto& entry : fs::recursive_directory_iterator(wmf)) {
@@ -200,7 +200,7 @@ TEST(Convert, MetafileCorpusImports) {
 
 // A cut file is no conversion: exit 1, naming the file and how far its data goes; no output is made.
 TEST(Convert, CutInputNamesTheMissingRows) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   ASSERT_EQ(std::system(("convert -size 64x480 gradient:red-blue -quality 90 '" + (dir / "whole.jpg") + "'").c_str()), 0);
   std::ifstream in(dir / "whole.jpg", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -218,7 +218,7 @@ TEST(Convert, CutInputNamesTheMissingRows) {
 
 // The file's pixel size is kept unless square pixels are asked for (a 204 x 98 dpi fax page).
 TEST(Convert, SquarePixelsOnlyWhenAsked) {
-  TToolTestDir dir;
+  testsupport::TTempDir dir;
   ASSERT_EQ(std::system(("convert -size 100x40 xc:white -density 204x98 -units PixelsPerInch '" + (dir / "fax.tif") + "'").c_str()), 0);
   EXPECT_EQ(Convert("'" + (dir / "fax.tif") + "' '" + (dir / "kept.png") + "'").status, 0);
   EXPECT_NE(Convert("--info '" + (dir / "kept.png") + "'").output.find("Size: 100 x 40"), std::string::npos);
