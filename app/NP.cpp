@@ -303,6 +303,7 @@ void TMainFrm::CheckChangedTimer() { ImageModified = false; }
 
 void TMainFrm::OrvexImageChange() {
   ImageModified = true;
+  if (!turning_) losslessTurn_.reset();
   RefreshUndoItems();
 }
 

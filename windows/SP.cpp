@@ -192,6 +192,10 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ZoomLadderBox = new QCheckBox("Increase/Decrease in the steps of the zoom ladder", advanced);
   a->addWidget(WheelZoomAtCursorBox);
   a->addWidget(ZoomLadderBox);
+  AutoOrientBox = new QCheckBox("Show photos upright by their EXIF orientation", advanced);
+  ColourManagementBox = new QCheckBox("Show colours through the picture's embedded colour profile", advanced);
+  a->addWidget(AutoOrientBox);
+  a->addWidget(ColourManagementBox);
   auto* undoRow = new QFormLayout;
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
@@ -318,6 +322,8 @@ void TSetFrm::ControlsFromOptions() {
   UndoLevelsEdit->setValue(o.UndoLevels);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
+  AutoOrientBox->setChecked(o.AutoOrient);
+  ColourManagementBox->setChecked(o.ColourManagement);
   ch2Click();
 }
 
@@ -337,6 +343,8 @@ void TSetFrm::OptionsFromControls() {
   o.UndoLevels = UndoLevelsEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
+  o.AutoOrient = AutoOrientBox->isChecked();
+  o.ColourManagement = ColourManagementBox->isChecked();
 }
 
 void TSetFrm::SetPathColor(uint32_t colour) {

@@ -52,6 +52,10 @@ struct ViewerOptions {
   bool WheelZoomAtCursor = true;
   // "Increase..." and "Decrease..." step through the zoom ladder (off: by Increase/Decrease scale).
   bool ZoomLadder = true;
+  // Photos are shown the right way up by their EXIF orientation (off: as stored).
+  bool AutoOrient = true;
+  // Pictures with an embedded colour profile are shown through it (off: their numbers as sRGB).
+  bool ColourManagement = true;
   // [Selection Options]
   bool SelAnimated = true;
   bool SelSizeable = true;
