@@ -9,8 +9,9 @@
 namespace {
 
 using vt::Px;
+using ViewFixture = vt::ViewFixture;
 
-TEST_F(vt::ViewFixture, RendersThroughTheProfileAndKeepsThePicture) {
+TEST_F(ViewFixture, RendersThroughTheProfileAndKeepsThePicture) {
   const std::vector<uint8_t> profile = testsupport::WideGamutProfile();
   if (profile.empty() || !platform::ColourManagementBuilt()) GTEST_SKIP() << "built without Little CMS 2";
   const gfx::TDib pic = vt::Numbered(20, 10);
