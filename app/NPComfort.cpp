@@ -117,6 +117,7 @@ bool TMainFrm::StepPicture(TFolderStep step) {
   const std::vector<std::string> candidates = folderSteps_.Candidates(currentFile_, step);
   if (candidates.empty()) return false;
   if (!ConfirmReplace()) return false;
+  if (step == TFolderStep::Next || step == TFolderStep::Previous) lastStep_ = step;
   // A file that does not load is passed over for the one after it.
   for (const std::string& path : candidates)
     if (OpenFile(path, kOpenCommandSteps | osQuiet)) return true;

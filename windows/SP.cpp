@@ -200,6 +200,12 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
   undoRow->addRow("Undo levels:", UndoLevelsEdit);
+  PrefetchEdit = new QSpinBox(advanced);
+  PrefetchEdit->setRange(0, 16384);
+  PrefetchEdit->setSuffix(" MB");
+  PrefetchEdit->setSpecialValueText("Off");
+  PrefetchEdit->setToolTip("Memory for the folder's next and previous pictures, read ahead so that stepping to them is instant");
+  undoRow->addRow("Read ahead:", PrefetchEdit);
   a->addLayout(undoRow);
   a->addStretch(1);
   PageControl->addTab(advanced, "Advanced");
@@ -320,6 +326,7 @@ void TSetFrm::ControlsFromOptions() {
   ExternalEditors[1]->setText(QString::fromStdString(o.ExternalEditor2));
   ExternalEditors[2]->setText(QString::fromStdString(o.ExternalEditor3));
   UndoLevelsEdit->setValue(o.UndoLevels);
+  PrefetchEdit->setValue(o.PrefetchMegabytes);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
   AutoOrientBox->setChecked(o.AutoOrient);
@@ -341,6 +348,7 @@ void TSetFrm::OptionsFromControls() {
   o.ExternalEditor2 = ExternalEditors[1]->text().toStdString();
   o.ExternalEditor3 = ExternalEditors[2]->text().toStdString();
   o.UndoLevels = UndoLevelsEdit->value();
+  o.PrefetchMegabytes = PrefetchEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
   o.AutoOrient = AutoOrientBox->isChecked();

@@ -64,6 +64,7 @@ class TSetFrm : public TSmallDialog {
   QSpinBox* UndoLevelsEdit;
   QCheckBox* WheelZoomAtCursorBox;
   QCheckBox* AutoOrientBox;
+  QSpinBox* PrefetchEdit;
   QCheckBox* ColourManagementBox;
   QCheckBox* ZoomLadderBox;
   QPushButton* OK;
