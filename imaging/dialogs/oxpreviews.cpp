@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "imaging/dialogs/FirstField.h"
 #include "imaging/dialogs/oxhsvbox.h"
 #include "imaging/dialogs/oxrulerbox.h"
 #include "imaging/model/Rounding.h"
@@ -511,6 +512,7 @@ QWidget* TfPreviews::MakeFftPage() {
 void TfPreviews::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!activated_) Activate();
+  FocusFirstField(tabs_->currentWidget());
 }
 
 void TfPreviews::Activate() {

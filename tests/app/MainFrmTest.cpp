@@ -248,14 +248,14 @@ TEST_F(TMainFrmTest, FailedLoadKeepsThePictureAndTheCurrentFile) {
 
 TEST_F(TMainFrmTest, StatusBarPanels) {
   Start();
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), " / -1 bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), " / -1 bytes");
   const std::string p = Picture("s.ppm", 4, 2);
   frm->OpenFile(p, app::kOpenCommandSteps);
   EXPECT_EQ(frm->StatusPanel(0), "4/2");
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "s.ppm / " + std::to_string(std::filesystem::file_size(p)) + " bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "s.ppm / " + std::to_string(std::filesystem::file_size(p)) + " bytes");
   std::filesystem::create_directory(dir / "folder.png");
   frm->UpdateCaptions(dir / "folder.png");
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "folder.png / -1 bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "folder.png / -1 bytes");
 }
 
 TEST_F(TMainFrmTest, IdleWritesAreOneWriteAndMenuStatesComeBack) {
