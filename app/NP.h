@@ -294,6 +294,7 @@ class TMainFrm : public QMainWindow {
   std::string currentFile_;
   bool fullScreenActive_ = false;
   QRect savedBounds_;
+  QRect savedGeometry_;  // the client rectangle before full screen
   std::unique_ptr<TIniFile> ini_;
   std::unique_ptr<platform::TWindowControl> ownWindow_;
   std::map<std::string, QAction*> items_;

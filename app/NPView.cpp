@@ -122,13 +122,13 @@ void TMainFrm::ToggleFullScreen() {
     }
     if (QAction* a = Item("FullScreenItem")) a->setChecked(true);
     savedBounds_ = QRect(pos(), size());
+    savedGeometry_ = geometry();
     Services().window->SetFullScreen(true);
   } else {
     Services().window->SetFullScreen(false);
-    if (!savedBounds_.isNull()) {
-      move(savedBounds_.topLeft());
-      resize(savedBounds_.size());
-    }
+    // The client rectangle, not the frame's position: while the frame is coming back its size is unknown,
+    // and a frame position taken for a client one moved the window up by its title bar at every return.
+    if (savedGeometry_.isValid()) setGeometry(savedGeometry_);
     if (QAction* a = Item("FullScreenItem")) a->setChecked(false);
     menuBar()->show();
     toolBar_->setVisible(Checked(*this, "ToolBarItem"));
