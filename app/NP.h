@@ -181,6 +181,10 @@ class TMainFrm : public QMainWindow {
   // Opens the next, previous, first or last readable picture of the current file's folder after the save
   // question; false when none was opened.
   bool StepPicture(TFolderStep step);
+  // Opens the first of `paths` that loads; the status bar names each one passed over and why.
+  bool OpenFirstReadable(const std::vector<std::string>& paths);
+  // No picture and no current file: what the window shows after the last picture of a folder went.
+  void ShowNothing();
   void ActualSizeItemClick();
   // View > "Show Animation": four steps, each opening the next picture of the folder (wrapping) with a
   // random transition of 800 ms; a step starts when the transition before it has ended (NPAnimation.cpp).
@@ -306,6 +310,7 @@ class TMainFrm : public QMainWindow {
   QProgressBar* progressBar_ = nullptr;
   std::unique_ptr<TProgressShow> progress_;
   std::string partialFile_;
+  std::string lastLoadError_;  // why the last load failed
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
   std::string wallpaperPath_;

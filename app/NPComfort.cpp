@@ -115,10 +115,34 @@ bool TMainFrm::StepPicture(TFolderStep step) {
   const std::vector<std::string> candidates = folderSteps_.Candidates(currentFile_, step);
   if (candidates.empty()) return false;
   if (!ConfirmReplace()) return false;
-  // A file that does not load is passed over for the one after it.
-  for (const std::string& path : candidates)
-    if (OpenFile(path, kOpenCommandSteps | osQuiet)) return true;
-  return false;
+  return OpenFirstReadable(candidates);
+}
+
+// A file that does not load is passed over for the one after it, and the user is told which and why.
+bool TMainFrm::OpenFirstReadable(const std::vector<std::string>& paths) {
+  constexpr int kSkipNoticeMs = 10000;
+  QStringList skipped;
+  bool opened = false;
+  for (const std::string& path : paths) {
+    if (OpenFile(path, kOpenCommandSteps | osQuiet)) {
+      opened = true;
+      break;
+    }
+    skipped.push_back("Skipped: " + QString::fromStdString(lastLoadError_));
+  }
+  if (!skipped.isEmpty()) statusBar()->showMessage(skipped.join("  "), kSkipNoticeMs);
+  return opened;
+}
+
+void TMainFrm::ShowNothing() {
+  Orvex->Picture() = gfx::TDib();
+  Orvex->AlphaMask()->Allocate(0, 0, 8);
+  Orvex->HolderImageChanged();
+  Orvex->ProcComponent().ClearAllUndo();
+  RefreshUndoItems();
+  partialFile_.clear();
+  ImageModified = false;
+  UpdateCaptions(std::string());
 }
 
 bool TMainFrm::StepKey(int key) {

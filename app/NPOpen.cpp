@@ -59,6 +59,7 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
       Orvex->SetBackground(keepBackground);
       Orvex->HolderImageChanged();
       ImageModified = wasModified;
+      lastLoadError_ = error;
       if (!(steps & osQuiet)) ReportError(error);
       return false;
     }
