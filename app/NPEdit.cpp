@@ -77,7 +77,10 @@ void TMainFrm::BuildEditMenu(QMenu* menu) {
   };
   AddItem(menu, "UndoItem", "Undo", Qt::CTRL | Qt::Key_Z, proc(&ox::TOrvexProc::Undo));
   AddItem(menu, "RedoItem", "Redo", Qt::CTRL | Qt::Key_Y, proc(&ox::TOrvexProc::Redo));
-  AddItem(menu, "ClearUndoItem", "Clear Undo", {}, proc(&ox::TOrvexProc::ClearUndo));
+  AddItem(menu, "ClearUndoItem", "Clear Undo", {}, [this] {
+    Orvex->ProcComponent().ClearUndo();
+    RefreshUndoItems();
+  });
   connect(menu, &QMenu::aboutToShow, this, [this] { RefreshUndoItems(); });
   menu->addSeparator();
   AddItem(menu, "CutItem", "Cut", Qt::CTRL | Qt::Key_X, proc(&ox::TOrvexProc::SelCutToClip));

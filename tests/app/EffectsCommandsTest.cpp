@@ -33,6 +33,7 @@ TEST_F(TMainFrmTest, EffectsCommandsOpenTheDialogWithTheirPages) {
   EXPECT_EQ(pages, (std::vector<int>{ox::ppContrast, ox::ppHSL, ox::ppRGB, ox::ppHSV, ox::ppEqualization, ox::ppFFT}));
   EXPECT_EQ(int(gfx::RedOf(frm->Orvex->Picture().GetPixelColor(3, 3))), std::min(255, gfx::RedOf(before) + 40));
   EXPECT_EQ(frm->Orvex->ProcComponent().UndoCaption(0), "Previews");
+  EXPECT_EQ(frm->Item("UndoItem")->text(), "Undo Effects");
   Click("UndoItem");
   EXPECT_EQ(frm->Orvex->Picture().GetPixelColor(3, 3), before);
 
