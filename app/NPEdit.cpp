@@ -119,8 +119,15 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   menu->addSeparator();
   AddItem(menu, "GrayItem", "Gray", Qt::Key_G, op([p] { p().ConvertToGray(); }));
   AddItem(menu, "NegativeItem", "Negative", Qt::Key_N, op([p] { p().Negative(); }));
-  auto effects = [this, p](int pages) { return [this, p, pages] { ox::ShowEffectsDialog(p(), pages, {}, this); }; };
-  AddItem(menu, "ColorCorItem", "Color Adjust...", Qt::SHIFT | Qt::Key_G, effects(ox::kColourPages));
+  // Both commands open the same dialog; its title says which one the user chose.
+  auto effects = [this, p](int pages, const char* title) {
+    return [this, p, pages, title] {
+      ox::TEffectsDialogOptions o;
+      o.Caption = title;
+      ox::ShowEffectsDialog(p(), pages, o, this);
+    };
+  };
+  AddItem(menu, "ColorCorItem", "Color Adjust...", Qt::SHIFT | Qt::Key_G, effects(ox::kColourPages, "Color Adjust"));
   AddItem(menu, "EdgeItem", "Edge", {}, op([p] { p().EdgeDetect(7, 0, true, 0.9, 0.99); }));
   AddItem(menu, "HistogramItem", "Histogram...", Qt::SHIFT | Qt::Key_H, [this] { HistogramItemClick(); });
   menu->addSeparator();
@@ -129,7 +136,7 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   AddItem(menu, "AutoResizeItem", "AutoResize", {}, {}, 1);
   menu->addSeparator();
   AddItem(menu, "ClearItem", "Clear", Qt::CTRL | Qt::Key_Delete, op([p] { p().Clear(); }));
-  AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages));
+  AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages, "Effects"));
 }
 
 // Non-numeric text counts as 0; only a positive size changes the canvas.

@@ -34,7 +34,7 @@ TRotateFrm::TRotateFrm(const TRotateFrmSetup& setup) : TSmallDialog(setup.owner,
   OrvexView->ProcComponent().SetBackground(kWhite);
   OrvexView->ProcComponent().AutoUndo = false;
 
-  auto* cornerLabel = new QLabel("Corner:", fr1);
+  auto* cornerLabel = new QLabel("Angle:", fr1);
   cornerLabel->setGeometry(24, 248, 60, 25);
   CornerEdit = new QLineEdit("0", fr1);
   CornerEdit->setGeometry(88, 246, 64, 27);

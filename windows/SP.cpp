@@ -63,7 +63,7 @@ const TCheck kAdvanced[] = {
     {8, "Double Click on tray icon to Open Window", &ViewerOptions::RestoreFromTrayOnDblClick},
     {9, "Minimize to tray on Close Window", &ViewerOptions::MinToTrayOnClose},
     {6, "Copy open file to Windows Clipboard", &ViewerOptions::CopyOpenFileToClipboard},
-    {11, "Copy open file to home catalog on drag and drop", &ViewerOptions::CopyOpenFileToHomeCatalog},
+    {11, "Copy dropped files to the pictures folder", &ViewerOptions::CopyOpenFileToHomeCatalog},
     {30, "Ask to overwrite file for Save Dialog", &ViewerOptions::AskToOverwriteFileForSaveDialog},
 };
 const TCheck kSelection[] = {

@@ -52,7 +52,7 @@ const TCheckKey kChecks[] = {
     {8, "Double Click on tray icon to Open Window", kP, "Restore from tray on dbl click", true},
     {9, "Minimize to tray on Close Window", kP, "Min to tray on close", false},
     {6, "Copy open file to Windows Clipboard", kP, "Copy open file to Windows Clipboard", false},
-    {11, "Copy open file to home catalog on drag and drop", kP, "Copy open file to home catalog", false},
+    {11, "Copy dropped files to the pictures folder", kP, "Copy open file to home catalog", false},
     {30, "Ask to overwrite file for Save Dialog", kP, "Ask to overwrite file for Save Dialog", true},
     {20, "Animated", "Selection Options", "Animated", true},
     {21, "Sizeable", "Selection Options", "Sizeable", true},

@@ -198,7 +198,7 @@ TEST_F(TMainFrmTest, BackgroundChoicesReachViewAndFileAndComeBack) {
   app::TBackgroundFrm& f = ctx->BackgroundFrm();
   // First run: the solid style shown, the style switch on, black.
   ctx->RunModal = Drive([&](QDialog&) {
-    EXPECT_EQ(f.UniqueColorBox->currentText(), "oxbsSolid");
+    EXPECT_EQ(f.UniqueColorBox->currentText(), "Solid");
     EXPECT_TRUE(f.ch1->isChecked());
     EXPECT_FALSE(f.ChooseColor->isEnabled());
     f.ch1->setChecked(false);
