@@ -91,8 +91,9 @@ std::optional<TAppContext::TSize> TAppContext::AskNewSize(int width, int height)
   return TSize{f.NewWidth(), f.NewHeight()};
 }
 
-std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture) {
+std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture, gfx::TColor corners) {
   TRotateFrm& f = *rotateFrm_;
+  f.SetCorners(corners);
   f.SetPicture(picture);
   if (RunModal(f) != QDialog::Accepted) return std::nullopt;
   return TTurn{f.Position(), f.Smoothing()};

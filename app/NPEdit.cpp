@@ -101,7 +101,7 @@ void TMainFrm::FitAfterTurn() {
 
 void TMainFrm::BuildImageMenu(QMenu* menu) {
   auto p = [this]() -> ox::TOrvexProc& { return Orvex->ProcComponent(); };
-  // The turning commands fit the picture again afterwards when AutoResize is on.
+  // The turning commands (and Change Size) fit the picture again afterwards when AutoResize is on.
   auto op = [this](std::function<void()> work, bool turns = false) {
     return [this, work = std::move(work), turns] {
       Busy(work);
@@ -143,14 +143,19 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
 void TMainFrm::ChangeSizeItemClick() {
   if (!setup_.context) return;
   const auto size = setup_.context->AskNewSize(Orvex->Picture().Width(), Orvex->Picture().Height());
-  if (size && size->width > 0 && size->height > 0)
+  if (size && size->width > 0 && size->height > 0) {
     Busy([&] { Orvex->ProcComponent().ImageResize(size->width, size->height); });
+    FitAfterTurn();
+  }
 }
 
 void TMainFrm::RotateItemClick() {
   if (!setup_.context) return;
-  if (const auto turn = setup_.context->AskTurn(Orvex->Picture()))
+  if (const auto turn = setup_.context->AskTurn(Orvex->Picture(), Orvex->Background())) {
     Busy([&] { Orvex->ProcComponent().Rotate(turn->angle, turn->smoothing); });
+    // A turn by any angle but a quarter makes the picture larger.
+    FitAfterTurn();
+  }
 }
 
 void TMainFrm::HistogramItemClick() {

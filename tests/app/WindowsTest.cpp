@@ -283,3 +283,41 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   EXPECT_FALSE(f.ChHidden->isChecked());
   std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
 }
+
+TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) {
+  Start({Picture("p.ppm", 80, 60)});
+  frm->Orvex->SetBackground(0x3366CC);
+  struct TCase {
+    const char* item;
+    bool autoResize;
+  };
+  for (const TCase& c : {TCase{"ChangeSizeItem", true}, TCase{"RotateItem", true}, TCase{"ChangeSizeItem", false},
+                         TCase{"RotateItem", false}}) {
+    if (frm->Item("AutoResizeItem")->isChecked() != c.autoResize) Click("AutoResizeItem");
+    frm->Orvex->SetZoomPercent(100);
+    gfx::TColor previewCorner = 0;
+    ctx->RunModal = Drive([&](QDialog&) {
+      if (std::string(c.item) == "ChangeSizeItem") {
+        ctx->ResizeFrm().WidthEdit->setText("1000");  // 750 high by the ratio
+      } else {
+        ctx->RotateFrm().CornerEdit->setText("15");
+        previewCorner = ctx->RotateFrm().OrvexView->Picture().GetPixelColor(0, 0);
+      }
+    });
+    Click(c.item);
+    const double zoom = frm->Orvex->ZoomPercent();
+    if (c.autoResize) {
+      frm->Orvex->ZoomToFit();
+      EXPECT_DOUBLE_EQ(zoom, frm->Orvex->ZoomPercent()) << c.item;
+      EXPECT_LT(zoom, 100) << c.item;
+    } else {
+      EXPECT_DOUBLE_EQ(zoom, 100) << c.item;
+    }
+    // The preview's uncovered corners are the colour the turn gives the picture's.
+    if (std::string(c.item) == "RotateItem") {
+      EXPECT_EQ(previewCorner, 0x3366CCu);
+      EXPECT_EQ(frm->Orvex->Picture().GetPixelColor(0, 0), 0x3366CCu);
+    }
+    Click("UndoItem");
+  }
+}
