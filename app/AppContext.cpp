@@ -125,7 +125,8 @@ void TAppContext::ShowExternalEditors() {
 }
 
 std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
-  attrForm_->ShowFile(path);
+  const gfx::TDib& picture = mainFrm_->Orvex->Picture();
+  attrForm_->ShowFile(path, picture.Width(), picture.Height());
   if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
   return attrForm_->ChReadOnly->isChecked();
 }

@@ -281,7 +281,20 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   f.ShowFile(plain);
   EXPECT_FALSE(f.ChReadOnly->isChecked());
   EXPECT_FALSE(f.ChHidden->isChecked());
+  EXPECT_TRUE(f.PictureEd->text().isEmpty());
   std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+
+  // From the menu: the size of the picture shown, which stays on screen behind the dialog.
+  frm->OpenFile(Picture("shown.ppm", 37, 21), app::kOpenCommandSteps);
+  QString size;
+  int widthBehind = 0;
+  ctx->RunModal = Drive([&](QDialog&) {
+    size = f.PictureEd->text();
+    widthBehind = Width();
+  }, QDialog::Rejected);
+  Click("InfoFileItem");
+  EXPECT_EQ(size, QString("37 × 21 pixels"));
+  EXPECT_EQ(widthBehind, 37);
 }
 
 TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) {
