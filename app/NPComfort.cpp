@@ -98,6 +98,7 @@ void TMainFrm::ApplyComfortOptions() {
   Orvex->SetAlphaBackground(Checked(*this, "ChessboardItem") ? ox::oxabChessboard : ox::oxabBackground);
   Orvex->EnlargeToFit = Checked(*this, "EnlargeSmallItem");
   Orvex->WheelParams.AtCursor = o.WheelZoomAtCursor;
+  Orvex->WheelParams.InvertWheel = o.InvertWheel;
   Orvex->HScrollParams.LineStep = Orvex->VScrollParams.LineStep = kKeyLineStep;
   ox::TOrvexProc& proc = Orvex->ProcComponent();
   proc.UndoSteps = true;

@@ -192,6 +192,8 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ZoomLadderBox = new QCheckBox("Increase/Decrease in the steps of the zoom ladder", advanced);
   a->addWidget(WheelZoomAtCursorBox);
   a->addWidget(ZoomLadderBox);
+  InvertWheelBox = new QCheckBox("Zoom in with the wheel turned away from you", advanced);
+  a->addWidget(InvertWheelBox);
   auto* undoRow = new QFormLayout;
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
@@ -318,6 +320,7 @@ void TSetFrm::ControlsFromOptions() {
   UndoLevelsEdit->setValue(o.UndoLevels);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
+  InvertWheelBox->setChecked(o.InvertWheel);
   ch2Click();
 }
 
@@ -337,6 +340,7 @@ void TSetFrm::OptionsFromControls() {
   o.UndoLevels = UndoLevelsEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
+  o.InvertWheel = InvertWheelBox->isChecked();
 }
 
 void TSetFrm::SetPathColor(uint32_t colour) {

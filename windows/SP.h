@@ -64,6 +64,7 @@ class TSetFrm : public TSmallDialog {
   QSpinBox* UndoLevelsEdit;
   QCheckBox* WheelZoomAtCursorBox;
   QCheckBox* ZoomLadderBox;
+  QCheckBox* InvertWheelBox;
   QPushButton* OK;
   QPushButton* Cancel;
 

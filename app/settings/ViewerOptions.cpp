@@ -67,6 +67,7 @@ const TKey kOptionKeys[] = {
     {kParams, "Undo levels", &ViewerOptions::UndoLevels, 1, 100},
     {kParams, "Wheel zoom at cursor", &ViewerOptions::WheelZoomAtCursor},
     {kParams, "Zoom ladder", &ViewerOptions::ZoomLadder},
+    {kParams, "Invert wheel", &ViewerOptions::InvertWheel},
     {kSel, "Animated", &ViewerOptions::SelAnimated},
     {kSel, "Sizeable", &ViewerOptions::SelSizeable},
     {kSel, "Moveable", &ViewerOptions::SelMoveable},

@@ -52,6 +52,8 @@ struct ViewerOptions {
   bool WheelZoomAtCursor = true;
   // "Increase..." and "Decrease..." step through the zoom ladder (off: by Increase/Decrease scale).
   bool ZoomLadder = true;
+  // The wheel zooms in when turned away from the user (off: towards the user, as it always did).
+  bool InvertWheel = false;
   // [Selection Options]
   bool SelAnimated = true;
   bool SelSizeable = true;

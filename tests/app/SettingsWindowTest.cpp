@@ -314,3 +314,24 @@ TEST_F(TSetFrmTest, ScreenSnapPullsAWindowNearAnEdgeOntoIt) {
   frm->move(area.left() + 60, area.top() + 60);
   EXPECT_EQ(frm->frameGeometry().topLeft(), QPoint(area.left() + 60, area.top() + 60));
 }
+
+TEST_F(TSetFrmTest, InvertWheelOnTheAdvancedPageReachesTheViewAndTheFile) {
+  Start();
+  EXPECT_FALSE(frm->Orvex->WheelParams.InvertWheel);  // the default keeps the wheel as it was
+  Open([](app::TSetFrm& f) {
+    EXPECT_FALSE(f.InvertWheelBox->isChecked());
+    EXPECT_EQ(f.PageControl->tabText(f.PageControl->indexOf(f.InvertWheelBox->parentWidget())), "Advanced");
+    f.InvertWheelBox->setChecked(true);
+    f.OKClick();
+  });
+  EXPECT_TRUE(options.InvertWheel);
+  EXPECT_TRUE(frm->Orvex->WheelParams.InvertWheel);
+  EXPECT_TRUE(File().ReadBool("Parameters", "Invert wheel", false));
+  // The next start takes it from the file.
+  options = app::ViewerOptions();
+  Start();
+  Open([](app::TSetFrm& f) {
+    EXPECT_TRUE(f.InvertWheelBox->isChecked());
+    f.CancelClick();
+  });
+}
