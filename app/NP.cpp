@@ -181,6 +181,8 @@ void TMainFrm::ApplySettings() {
   SetPathLabelColour(o.ColorLabelOnFullScreen);
   ApplyMouseOptions();
   ApplyMenuStyle();
+  // The wheel, zoom and undo options take effect at once, not at the next start.
+  ApplyComfortOptions();
 }
 
 void TMainFrm::moveEvent(QMoveEvent* e) {

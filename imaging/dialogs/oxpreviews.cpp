@@ -111,7 +111,7 @@ QString TfPreviews::Group(int n) const { return " " + Word(n) + " "; }
 void TfPreviews::MakeWindow() {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(521, 390);
-  setWindowTitle(options.Caption.empty() ? Word(0) : QString::fromStdString(options.Caption));
+  setWindowTitle(options_.Caption.empty() ? Word(0) : QString::fromStdString(options_.Caption));
   sourceLabel_ = new QLabel(Word(1) + ":", this);
   sourceLabel_->setGeometry(9, 0, 191, 16);
   resultLabel_ = new QLabel(Word(2) + ":", this);

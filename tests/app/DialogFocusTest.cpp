@@ -70,7 +70,9 @@ TEST_F(TMainFrmTest, DialogsOpenWithTheFocusInTheirFirstField) {
     for (size_t i = 0; i < openings.size(); ++i) {
       const TOpening& o = openings[i];
       EXPECT_EQ(o.focused, c.first) << c.item << " opening " << i + 1;
-      if (qobject_cast<QLineEdit*>(c.first)) EXPECT_TRUE(o.allSelected) << c.item << " opening " << i + 1;
+      if (qobject_cast<QLineEdit*>(c.first)) {
+        EXPECT_TRUE(o.allSelected) << c.item << " opening " << i + 1;
+      }
       EXPECT_TRUE(o.closed) << c.item << " opening " << i + 1;
     }
     EXPECT_EQ(openings[0].result, QDialog::Rejected) << c.item;

@@ -316,7 +316,7 @@ TEST_F(TSetFrmTest, ScreenSnapPullsAWindowNearAnEdgeOntoIt) {
 }
 
 TEST_F(TSetFrmTest, InvertWheelOnTheAdvancedPageReachesTheViewAndTheFile) {
-  Start();
+  Start({Picture("p.ppm", 4, 4)});  // OK applies the options to the window only with a file open
   EXPECT_FALSE(frm->Orvex->WheelParams.InvertWheel);  // the default keeps the wheel as it was
   Open([](app::TSetFrm& f) {
     EXPECT_FALSE(f.InvertWheelBox->isChecked());

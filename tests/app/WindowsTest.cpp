@@ -298,7 +298,8 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
 }
 
 TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) {
-  Start({Picture("p.ppm", 80, 60)});
+  // Larger than the window once it grows, so that fitting it takes a zoom below 100 %.
+  Start({Picture("p.ppm", 700, 500)});
   frm->Orvex->SetBackground(0x3366CC);
   struct TCase {
     const char* item;
@@ -311,7 +312,7 @@ TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) 
     gfx::TColor previewCorner = 0;
     ctx->RunModal = Drive([&](QDialog&) {
       if (std::string(c.item) == "ChangeSizeItem") {
-        ctx->ResizeFrm().WidthEdit->setText("1000");  // 750 high by the ratio
+        ctx->ResizeFrm().WidthEdit->setText("1400");  // 1000 high by the ratio
       } else {
         ctx->RotateFrm().CornerEdit->setText("15");
         previewCorner = ctx->RotateFrm().OrvexView->Picture().GetPixelColor(0, 0);
