@@ -115,6 +115,8 @@ void TMainFrm::ToggleFullScreen() {
     menuBar()->hide();
     if (o.SwitchToAlwaysOnTopOnFullScreen) Services().window->SetStayOnTop(true);
     if (o.OnFullScreenShowFilePath) {
+      // Its colour here too: a start whose file failed skips the view options that set it.
+      SetPathLabelColour(o.ColorLabelOnFullScreen);
       pathLabel_->setText(QString::fromStdString(currentFile_));
       pathLabel_->adjustSize();
       pathLabel_->show();
