@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/FolderSteps.h"
 #include "app/settings/IniFile.h"
 #include "app/settings/ViewerOptions.h"
+#include "imaging/io/JPEGLossless.h"
 #include "platform/Services.h"
 
 class QAction;
@@ -273,6 +275,12 @@ class TMainFrm : public QMainWindow {
   void ApplyMenuStyle();
   // "AutoResize" fits the picture again after it turned.
   void FitAfterTurn();
+  // Lossless JPEG saving (NPLossless.cpp): what a freshly opened JPEG's blocks need to show as the picture
+  // does; a quarter turn or flip command, which keeps that knowledge; "Save..." over the JPEG by turning
+  // its blocks (false when that cannot be done, and the picture is to be encoded anew).
+  void TrackOpenedTurn();
+  void TurnCommand(ox::TJpegTurn turn, const std::function<void()>& work);
+  bool SaveLosslessly();
   bool RunFirstShowFile();
   void CopyToHomeCatalog();
   // Adds a menu item: its name, caption, shortcut and handler; check items flip before the handler runs.
@@ -310,6 +318,10 @@ class TMainFrm : public QMainWindow {
   QProgressBar* progressBar_ = nullptr;
   std::unique_ptr<TProgressShow> progress_;
   std::string partialFile_;
+  // The turn from the current JPEG file's stored blocks to the picture shown, while nothing but quarter
+  // turns and flips changed it since it was opened or saved; empty otherwise.
+  std::optional<ox::TJpegTurn> losslessTurn_;
+  bool turning_ = false;
   std::string lastLoadError_;  // why the last load failed
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;

@@ -98,6 +98,8 @@ void TMainFrm::ApplyComfortOptions() {
   Orvex->SetAlphaBackground(Checked(*this, "ChessboardItem") ? ox::oxabChessboard : ox::oxabBackground);
   Orvex->EnlargeToFit = Checked(*this, "EnlargeSmallItem");
   Orvex->WheelParams.AtCursor = o.WheelZoomAtCursor;
+  ox::ExifAutoOrient = o.AutoOrient;
+  platform::SetColourManagement(o.ColourManagement);
   Orvex->WheelParams.InvertWheel = o.InvertWheel;
   Orvex->HScrollParams.LineStep = Orvex->VScrollParams.LineStep = kKeyLineStep;
   ox::TOrvexProc& proc = Orvex->ProcComponent();

@@ -68,6 +68,7 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
     // The snapshots belong to the picture that was replaced: undoing into another file's window loses data.
     Orvex->ProcComponent().ClearAllUndo();
     RefreshUndoItems();
+    TrackOpenedTurn();
   }
   const ViewerOptions& o = Options();
   if (steps & osCaptions) UpdateCaptions(currentFile_);

@@ -192,6 +192,10 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ZoomLadderBox = new QCheckBox("Increase/Decrease in the steps of the zoom ladder", advanced);
   a->addWidget(WheelZoomAtCursorBox);
   a->addWidget(ZoomLadderBox);
+  AutoOrientBox = new QCheckBox("Show photos upright by their EXIF orientation", advanced);
+  ColourManagementBox = new QCheckBox("Show colours through the picture's embedded colour profile", advanced);
+  a->addWidget(AutoOrientBox);
+  a->addWidget(ColourManagementBox);
   InvertWheelBox = new QCheckBox("Zoom in with the wheel turned away from you", advanced);
   a->addWidget(InvertWheelBox);
   auto* undoRow = new QFormLayout;
@@ -320,6 +324,8 @@ void TSetFrm::ControlsFromOptions() {
   UndoLevelsEdit->setValue(o.UndoLevels);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
+  AutoOrientBox->setChecked(o.AutoOrient);
+  ColourManagementBox->setChecked(o.ColourManagement);
   InvertWheelBox->setChecked(o.InvertWheel);
   ch2Click();
 }
@@ -340,6 +346,8 @@ void TSetFrm::OptionsFromControls() {
   o.UndoLevels = UndoLevelsEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
+  o.AutoOrient = AutoOrientBox->isChecked();
+  o.ColourManagement = ColourManagementBox->isChecked();
   o.InvertWheel = InvertWheelBox->isChecked();
 }
 

@@ -63,6 +63,8 @@ class TSetFrm : public TSmallDialog {
   // Beyond the original options: undo depth and the zoom behaviour.
   QSpinBox* UndoLevelsEdit;
   QCheckBox* WheelZoomAtCursorBox;
+  QCheckBox* AutoOrientBox;
+  QCheckBox* ColourManagementBox;
   QCheckBox* ZoomLadderBox;
   QCheckBox* InvertWheelBox;
   QPushButton* OK;

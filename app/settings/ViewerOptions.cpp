@@ -67,6 +67,8 @@ const TKey kOptionKeys[] = {
     {kParams, "Undo levels", &ViewerOptions::UndoLevels, 1, 100},
     {kParams, "Wheel zoom at cursor", &ViewerOptions::WheelZoomAtCursor},
     {kParams, "Zoom ladder", &ViewerOptions::ZoomLadder},
+    {kParams, "Auto orient", &ViewerOptions::AutoOrient},
+    {kParams, "Colour management", &ViewerOptions::ColourManagement},
     {kParams, "Invert wheel", &ViewerOptions::InvertWheel},
     {kSel, "Animated", &ViewerOptions::SelAnimated},
     {kSel, "Sizeable", &ViewerOptions::SelSizeable},

@@ -52,6 +52,10 @@ struct ViewerOptions {
   bool WheelZoomAtCursor = true;
   // "Increase..." and "Decrease..." step through the zoom ladder (off: by Increase/Decrease scale).
   bool ZoomLadder = true;
+  // Photos are shown the right way up by their EXIF orientation (off: as stored).
+  bool AutoOrient = true;
+  // Pictures with an embedded colour profile are shown through it (off: their numbers as sRGB).
+  bool ColourManagement = true;
   // The wheel zooms in when turned away from the user (off: towards the user, as it always did).
   bool InvertWheel = false;
   // [Selection Options]
