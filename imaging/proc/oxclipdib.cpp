@@ -158,7 +158,7 @@ bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out, TOXMask*
   const bool keepBits = monoPlain || monoInverted;
 
   gfx::TDib dib(w, h, keepBits ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit);
-  // The fourth bytes of a plain 32-bit block, kept aside until it is known that any of them is not 0.
+  // The fourth bytes of a plain 32-bit block, kept aside until it is known whether they are an alpha plane.
   TOXMask fourth;
   bool anyFourth = false, anyTranslucent = false;
   const bool takeAlpha = alpha && l.bits == 32 && l.compression == 0;
@@ -216,9 +216,9 @@ bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out, TOXMask*
       fourth.X2 = w - 1;
       fourth.Y2 = h - 1;
       alpha->Assign(&fourth);
-    }
-    else
+    } else {
       alpha->AllocateFull(w, h);
+    }
   }
   return true;
 }
