@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -273,10 +274,11 @@ TEST_F(TMainFrmTest, SelectedObjectCommands) {
 
 // A theme's pale full-colour arrows and magnifiers look like disabled buttons: the dark symbolic ones are taken.
 TEST(MenuIcons, FolderStepAndZoomButtonsTakeTheDarkSymbolicPictures) {
-  // The offscreen platform searches no system folder for themes; the desktop's own theme folder is the one.
+  // The offscreen platform searches no system folder for themes: the desktop's data folders hold them.
   const QString theme = QIcon::themeName();
   const QStringList paths = QIcon::themeSearchPaths();
-  QIcon::setThemeSearchPaths(paths + QStringList{"/usr/share/icons"});
+  QIcon::setThemeSearchPaths(
+      paths + QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory));
   QIcon::setThemeName("Adwaita");
   auto restore = [&] {
     QIcon::setThemeName(theme);
