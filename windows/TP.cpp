@@ -2,22 +2,28 @@
 #include "windows/TP.h"
 
 #include <QAbstractEventDispatcher>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QSlider>
+#include <QWheelEvent>
+#include <QFontMetrics>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "imaging/io/oxio.h"
 #include "imaging/io/oxregistry.h"
+#include "imaging/view/OXPreviewLoader.h"
 #include "imaging/view/Orvex.h"
 #include "imaging/view/OrvexMView.h"
 
@@ -28,6 +34,14 @@ namespace {
 constexpr int kTopPanelHeight = 25, kDriveBoxWidth = 179, kTreeWidth = 185, kPreviewWidth = 270;
 constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultHeight = 540, kDefaultWidth = 830;
 constexpr int kOpacity = 240;
+// The gaps the grid makes above and below the picture for a top and a bottom caption, beyond their line.
+constexpr int kTopCaptionGap = 2, kBottomCaptionGap = 4;
+// A preview pane not laid out yet still gets a picture worth showing.
+constexpr int kMinPreviewSide = 256;
+constexpr const char* kSortByKey = "Sort by";
+constexpr const char* kSortDescendingKey = "Sort descending";
+constexpr const char* kThumbSizeKey = "Thumbnail size";
+constexpr int kSizeSliderWidth = 160;
 // Volumes that hold no user files.
 const char* const kPseudoFileSystems[] = {"proc", "sysfs", "tmpfs", "devtmpfs", "overlay", "squashfs", "cgroup",
                                           "cgroup2", "devpts", "mqueue", "debugfs", "tracefs", "securityfs"};
@@ -35,7 +49,10 @@ const char* const kPseudoFileSystems[] = {"proc", "sysfs", "tmpfs", "devtmpfs", 
 }  // namespace
 
 TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
-    : QMainWindow(setup.owner, Qt::Window), setup_(setup), ini_(std::make_unique<TIniFile>(setup.settingsPath)) {
+    : QMainWindow(setup.owner, Qt::Window),
+      setup_(setup),
+      ini_(std::make_unique<TIniFile>(setup.settingsPath)),
+      previewLoader_(std::make_unique<ox::TOXPreviewLoader>(setup.pool)) {
   setWindowTitle("Thumbnails");
   setObjectName("ThumbnailsFrm");
 
@@ -57,11 +74,24 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   ResizeWindowItem = AddItem(tools, "Resize Window", {}, 0);
   tools->addSeparator();
   ShowInTaskBarItem = AddItem(tools, "Show in Task Bar", {}, 1);
+  view->addSeparator();
+  QMenu* sort = view->addMenu("Sort By");
+  auto* sortGroup = new QActionGroup(this);
+  const char* const sortCaptions[tsCount] = {"Name", "Modification Date", "Size", "Type"};
+  for (int i = 0; i < tsCount; ++i) {
+    SortItems[i] = AddItem(sort, sortCaptions[i], {}, i == tsName);
+    sortGroup->addAction(SortItems[i]);
+    connect(SortItems[i], &QAction::triggered, this, [this] { SortItemClick(); });
+  }
+  sort->addSeparator();
+  SortDescendingItem = AddItem(sort, "Descending", {}, 0);
+  connect(SortDescendingItem, &QAction::triggered, this, [this] { SortItemClick(); });
   for (QAction* a : {DirectoryTreeItem, PreviewItem, ACDStyleItem, OnTopItem, ResizeWindowItem})
     connect(a, &QAction::triggered, this, [this] { ApplyOptions(); });
   connect(SavePosItem, &QAction::triggered, this, [this] { SavePosItemClick(); });
   connect(UpdateItem, &QAction::triggered, this, [this] { UpdateItemClick(); });
   connect(RememberLastFolderItem, &QAction::triggered, this, [this] { RememberLastFolderItemClick(); });
+  connect(ShowInTaskBarItem, &QAction::triggered, this, [this] { ShowInTaskBarItemClick(); });
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -70,7 +100,15 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   fr1 = new QWidget(central);
   fr1->setFixedHeight(kTopPanelHeight);
   auto* top = new QHBoxLayout(fr1);
-  top->setContentsMargins(0, 0, 5, 0);
+  top->setContentsMargins(5, 0, 5, 0);
+  SizeSlider = new QSlider(Qt::Horizontal, fr1);
+  SizeSlider->setRange(kMinThumbSize, kMaxThumbSize);
+  SizeSlider->setSingleStep(kThumbSizeStep);
+  SizeSlider->setPageStep(4 * kThumbSizeStep);
+  SizeSlider->setFixedWidth(kSizeSliderWidth);
+  SizeSlider->setToolTip("Thumbnail size");
+  SizeSlider->setFocusPolicy(Qt::NoFocus);
+  top->addWidget(SizeSlider);
   top->addStretch();
   DirectoryBox = new QComboBox(fr1);
   DirectoryBox->setFixedWidth(kDriveBoxWidth);
@@ -100,6 +138,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   OrvexMView->SetSelectionColor(0x000000);
   OrvexMView->SetSelectionStyle(ox::oxssACD);
   OrvexMView->SetSharedThumbnailCache(setup_.sharedCache);
+  OrvexMView->installEventFilter(this);
   OrvexView = new ox::TOrvex(Splitter, setup_.services.system);
   OrvexView->setObjectName("OrvexView");
   OrvexView->SetCenter(true);
@@ -114,6 +153,15 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   setCentralWidget(central);
 
   OrvexMView->OnImageSelect = [this](ox::TOrvexMView*, int idx) { OrvexMViewImageSelect(idx); };
+  previewLoader_->OnLoaded = [this](const ox::TThumbRequest&, ox::TThumbResult& result) { PreviewLoaded(result); };
+  OrvexMView->OnImageOpen = [this](ox::TOrvexMView*, int idx) { OrvexMViewImageOpen(idx); };
+  // The headers are read by the workers with the thumbnails, so listing a folder reads no file.
+  OrvexMView->OnImageInfo = [this](ox::TOrvexMView*, int idx, int w, int h, int bits) {
+    if (ox::TOXMText* info = OrvexMView->InfoCaption(idx))
+      info->SetCaption(bits == 0 ? std::string("?")
+                                 : std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits) + "b");
+  };
+  setFocusProxy(OrvexMView);
   connect(DirectoryTreeBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) SetFolder(dirModel_->filePath(current).toStdString());
@@ -123,6 +171,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
     if (folder == path || folder.startsWith(path.endsWith('/') ? path : path + '/')) ShowFolderInTree();
   });
   connect(DirectoryBox, &QComboBox::activated, this, [this](int i) { DirectoryBoxChange(i); });
+  connect(SizeSlider, &QSlider::valueChanged, this, [this](int v) { SetThumbSize(v); });
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEventsIdle(); });
 
@@ -131,11 +180,16 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   RememberLastFolderItem->setChecked(ini.ReadBool(kSection, "Remember last folder", true));
   ResizeWindowItem->setChecked(ini.ReadBool(kSection, "Resize window", false));
   ShowInTaskBarItem->setChecked(ini.ReadBool(kSection, "Show in task bar", true));
+  ApplyTaskBar();
   SetFolder(ini.ReadString(kSection, "Directory", setup_.startFolder));
   DirectoryTreeItem->setChecked(ini.ReadBool(kSection, "Directory tree", true));
   PreviewItem->setChecked(ini.ReadBool(kSection, "Preview", true));
   ACDStyleItem->setChecked(ini.ReadBool(kSection, "ACD style", true));
   OnTopItem->setChecked(ini.ReadBool(kSection, "Stay on top", false));
+  const long long sortBy = ini.ReadInteger(kSection, kSortByKey, tsName);
+  SortItems[sortBy >= 0 && sortBy < tsCount ? int(sortBy) : int(tsName)]->setChecked(true);
+  SortDescendingItem->setChecked(ini.ReadBool(kSection, kSortDescendingKey, false));
+  SetThumbSize(int(ini.ReadInteger(kSection, kThumbSizeKey, kDefaultThumbSize)));
   setGeometry(int(ini.ReadInteger(kSection, "Left", kDefaultLeft)), int(ini.ReadInteger(kSection, "Top", kDefaultTop)),
               int(ini.ReadInteger(kSection, "Width", kDefaultWidth)),
               int(ini.ReadInteger(kSection, "Height", kDefaultHeight)));
@@ -143,7 +197,15 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
 }
 
 TThumbnailsFrm::~TThumbnailsFrm() {
-  if (RememberLastFolderItem->isChecked()) ini_->WriteString(kSection, "Directory", folder_);
+  try {
+    if (RememberLastFolderItem->isChecked()) WriteFolder();
+  } catch (const std::exception&) {
+    // A settings file that cannot be written at the end loses the folder, nothing else.
+  }
+}
+
+void TThumbnailsFrm::WriteFolder() {
+  if (TIniFile::CanHold(folder_)) ini_->WriteString(kSection, "Directory", folder_);
 }
 
 QAction* TThumbnailsFrm::AddItem(QMenu* menu, const QString& caption, const QKeySequence& key, int checked) {
@@ -178,7 +240,7 @@ void TThumbnailsFrm::DirectoryBoxChange(int index) {
 }
 
 void TThumbnailsFrm::SetFolder(const std::string& folder) {
-  std::string f = folder.empty() ? QDir::currentPath().toStdString() : folder;
+  std::string f = folder.empty() ? QDir::homePath().toStdString() : folder;
   if (f.size() > 1 && f.back() == '/') f.pop_back();
   if (f == folder_ && listed_) return;
   folder_ = f;
@@ -221,41 +283,96 @@ void TThumbnailsFrm::ShowFolderInTree() {
 
 void TThumbnailsFrm::UpdateItemClick() { ListFolder(); }
 
+void TThumbnailsFrm::ShowFile(const std::string& path) {
+  const QFileInfo file(QString::fromStdString(path));
+  if (path.empty() || !file.absoluteDir().exists()) return;
+  wantedFile_ = file.absoluteFilePath().toStdString();
+  const std::string folder = file.absolutePath().toStdString();
+  if (folder == folder_ && listed_) SelectFile(wantedFile_);
+  else SetFolder(folder);
+}
+
+bool TThumbnailsFrm::SelectFile(std::string path) {
+  wantedFile_.clear();
+  for (int i = 0; i < OrvexMView->EntryCount(); ++i)
+    if (OrvexMView->EntryFile(i) == path) {
+      if (OrvexMView->SelectedIndex() != i) OrvexMView->SetSelectedIndex(i);
+      OrvexMView->MakeVisible(i);
+      return true;
+    }
+  return false;
+}
+
+std::string TThumbnailsFrm::DefaultFolder() const {
+  const std::string current = setup_.currentFile ? setup_.currentFile() : std::string();
+  if (!current.empty()) {
+    const QFileInfo file(QString::fromStdString(current));
+    if (file.absoluteDir().exists()) return file.absolutePath().toStdString();
+  }
+  return QDir::homePath().toStdString();
+}
+
 void TThumbnailsFrm::ListFolder() {
   listed_ = true;
-  ox::TOrvexIO info;
   OrvexMView->ClearEntries();
   OrvexMView->BeginUpdateBlock();
-  // Plain name order: the file system's own order is a hash order on most Linux file systems.
-  const QFileInfoList files =
-      QDir(QString::fromStdString(folder_)).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& fi : files) {
-    const std::string path = fi.absoluteFilePath().toStdString();
-    if (!ox::IsKnownFileExtension(path)) continue;
+  // The file system's own order is a hash order on most Linux file systems: the user's order instead. The
+  // date and size cost a stat each, taken only when they decide the order.
+  const TThumbSort by = SortBy();
+  const bool stat = by == tsDate || by == tsSize;
+  std::vector<TFolderFile> files;
+  for (const QFileInfo& fi : QDir(QString::fromStdString(folder_)).entryInfoList(QDir::Files, QDir::Unsorted)) {
+    TFolderFile f{fi.fileName().toStdString()};
+    if (!ox::IsKnownFileExtension(f.name)) continue;
+    if (stat) {
+      f.modified = fi.lastModified().toMSecsSinceEpoch();
+      f.size = fi.size();
+    }
+    files.push_back(std::move(f));
+  }
+  SortFolderFiles(files, by, SortDescendingItem->isChecked());
+  const std::string prefix = folder_ == "/" ? folder_ : folder_ + "/";
+  for (const TFolderFile& f : files) {
+    const std::string path = prefix + f.name;
     const int n = OrvexMView->AddEntry();
     OrvexMView->SetEntryFile(n, path);
     OrvexMView->TopCaption(n)->SetCaption(std::to_string(n));
-    OrvexMView->BottomCaption(n)->SetCaption(fi.fileName().toStdString());
-    info.ReadParamsFromFile(path);
-    const ox::TIOParamsVals& p = info.Params;
-    // An unrecognised file leaves the previous file's values in the record.
-    const bool unread = info.Aborted || p.FileType == ox::oxffUnknown;
-    OrvexMView->InfoCaption(n)->SetCaption(
-        unread ? std::string("?")
-                     : std::to_string(p.Width) + "x" + std::to_string(p.Height) + "x" +
-                           std::to_string(p.BitsPerSample * p.SamplesPerPixel) + "b");
+    OrvexMView->BottomCaption(n)->SetCaption(f.name);
     OrvexMView->BottomCaption(n)->Background = kNameBackground;
   }
   OrvexMView->EndUpdateBlock();
   OrvexMView->SetScrollXY(0, 0);
-  // Fires the selection event, which loads the first picture into the preview.
-  OrvexMView->SetSelectedIndex(0);
+  // Fires the selection event, which loads the picture into the preview: the wanted one, else the first.
+  if (wantedFile_.empty() || !SelectFile(wantedFile_)) OrvexMView->SetSelectedIndex(0);
+}
+
+void TThumbnailsFrm::OrvexMViewImageOpen(int index) {
+  const std::string name = OrvexMView->EntryFile(index);
+  if (!name.empty() && setup_.openPicture) setup_.openPicture(name);
 }
 
 void TThumbnailsFrm::OrvexMViewImageSelect(int index) {
   const std::string name = OrvexMView->EntryFile(index);
   if (name.empty()) return;
-  OrvexView->LoadFromFile(name);
+  ox::TThumbRequest r;
+  r.fileName = name;
+  r.enlarge = false;
+  // The pane's size in device pixels, so that a HiDPI screen gets a sharp preview.
+  const qreal ratio = OrvexView->devicePixelRatioF();
+  r.boxW = std::max(int(OrvexView->width() * ratio), kMinPreviewSide);
+  r.boxH = std::max(int(OrvexView->height() * ratio), kMinPreviewSide);
+  r.filter = ox::rfTriangle;
+  r.background = OrvexView->Background();
+  previewLoader_->Load(r);
+}
+
+void TThumbnailsFrm::PreviewLoaded(ox::TThumbResult& result) {
+  // A picture that cannot be read leaves the preview as it was.
+  if (!result.ok) return;
+  OrvexView->Picture() = std::move(result.picture);
+  // The reduced picture is opaque: the alpha plane of the picture before must not stay behind.
+  OrvexView->AlphaMask()->AllocateFull(OrvexView->Picture().Width(), OrvexView->Picture().Height());
+  OrvexView->HolderImageChanged();
 }
 
 void TThumbnailsFrm::ApplyOptions() {
@@ -284,9 +401,67 @@ void TThumbnailsFrm::showEvent(QShowEvent* e) {
   shown_ = true;
   setWindowOpacity(kOpacity / 255.0);
   ApplyOptions();
-  if (RememberLastFolderItem->isChecked()) ini_->WriteString(kSection, "Directory", folder_);
-  else SetFolder(setup_.programFolder);
+  if (RememberLastFolderItem->isChecked()) WriteFolder();
+  else SetFolder(DefaultFolder());
   if (!listed_) ListFolder();
+  OrvexMView->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TThumbnailsFrm::ShowInTaskBarItemClick() { ApplyTaskBar(); }
+
+void TThumbnailsFrm::SetThumbSize(int size) {
+  size = std::clamp(size, int(kMinThumbSize), int(kMaxThumbSize));
+  if (size == thumbSize_) return;
+  thumbSize_ = size;
+  {
+    const QSignalBlocker block(SizeSlider);
+    SizeSlider->setValue(size);
+  }
+  // The three captions take a line each (the gaps they make for themselves, and the information line).
+  const int line = QFontMetrics(OrvexMView->font()).height();
+  const int captions = (line + kTopCaptionGap) + (line + kBottomCaptionGap) + line;
+  OrvexMView->BeginUpdateBlock();
+  OrvexMView->SetThumbWidth(size);
+  OrvexMView->SetThumbHeight(size + captions);
+  OrvexMView->EndUpdateBlock();
+  // The pictures stored were made for the old cells.
+  OrvexMView->ReloadPictures();
+  if (OrvexMView->SelectedIndex() >= 0) OrvexMView->MakeVisible(OrvexMView->SelectedIndex());
+}
+
+bool TThumbnailsFrm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == OrvexMView && e->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      if (const int dy = wheel->angleDelta().y(); dy != 0) SetThumbSize(thumbSize_ + (dy > 0 ? 1 : -1) * kThumbSizeStep);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+TThumbSort TThumbnailsFrm::SortBy() const {
+  for (int i = 0; i < tsCount; ++i)
+    if (SortItems[i]->isChecked()) return TThumbSort(i);
+  return tsName;
+}
+
+void TThumbnailsFrm::SortItemClick() {
+  if (!listed_) return;
+  wantedFile_ = OrvexMView->EntryFile(OrvexMView->SelectedIndex());
+  ListFolder();
+}
+
+// Without a transient parent the window manager gives the window a task-bar entry of its own; with the main
+// window as parent it stays above it and shares its entry. Changing the parent hides a shown window.
+void TThumbnailsFrm::ApplyTaskBar() {
+  QWidget* parent = ShowInTaskBarItem->isChecked() ? nullptr : setup_.owner;
+  if (parentWidget() == parent) return;
+  const bool visible = isVisible();
+  const QRect placed = geometry();
+  setParent(parent, windowFlags() | Qt::Window);
+  setGeometry(placed);
+  if (visible) show();
 }
 
 void TThumbnailsFrm::closeEvent(QCloseEvent* e) {
@@ -303,6 +478,9 @@ void TThumbnailsFrm::ApplicationEventsIdle() {
   ini_->WriteBool(kSection, "Preview", PreviewItem->isChecked());
   ini_->WriteBool(kSection, "ACD style", ACDStyleItem->isChecked());
   ini_->WriteBool(kSection, "Stay on top", OnTopItem->isChecked());
+  ini_->WriteInteger(kSection, kSortByKey, SortBy());
+  ini_->WriteBool(kSection, kSortDescendingKey, SortDescendingItem->isChecked());
+  ini_->WriteInteger(kSection, kThumbSizeKey, thumbSize_);
   ini_->EndUpdate();
 }
 
@@ -321,7 +499,7 @@ void TThumbnailsFrm::SavePosItemClick() {
 }
 
 void TThumbnailsFrm::RememberLastFolderItemClick() {
-  if (RememberLastFolderItem->isChecked()) ini_->WriteString(kSection, "Directory", folder_);
+  if (RememberLastFolderItem->isChecked()) WriteFolder();
 }
 
 }  // namespace app

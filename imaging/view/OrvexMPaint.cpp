@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -36,8 +37,10 @@ void TOrvexMView::Request(Entry& e) {
   TThumbRequest r;
   r.fileName = e.fileName;
   r.reduce = storeType_ == oxtThumb;
-  r.boxW = thumbW_;
-  r.boxH = thumbH_;
+  // In device pixels, so that a HiDPI screen shows every pixel of the reduced picture.
+  const qreal ratio = devicePixelRatioF();
+  r.boxW = int(std::ceil(thumbW_ * ratio));
+  r.boxH = int(std::ceil(thumbH_ * ratio));
   r.filter = thumbnailFilter_;
   r.background = e.backColor;
   r.sharedCache = sharedCache_;
@@ -76,6 +79,11 @@ void TOrvexMView::DropPicture(Entry& e) {
     e.picture = nullptr;
   }
   e.state = psNone;
+}
+
+void TOrvexMView::ReloadPictures() {
+  for (auto& e : entries_) DropPicture(*e);
+  update();
 }
 
 void TOrvexMView::CancelInvisible(const std::vector<uint64_t>& visible) {
@@ -140,6 +148,11 @@ int TOrvexMView::DeliverPending() {
     e.mtime = d.result.mtime;
     e.mtimeNs = d.result.mtimeNs;
     e.size = d.result.fileSize;
+    if (OnImageInfo) {
+      const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& p) { return p.get() == &e; });
+      OnImageInfo(this, int(at - entries_.begin()), d.result.pictureWidth, d.result.pictureHeight,
+                  d.result.pictureBits);
+    }
     if (d.result.ok) {
       e.backColor = d.result.background;
       if (StoreReduced(e, d.result.picture)) continue;
@@ -272,8 +285,12 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     p.drawRect(left + 8, top + upperGap_ + 8, thumbW_ - 17, std::max(availH - 17, 1));
   }
 
-  auto caption = [&](const TOXMText& t, int x, int y) {
-    const QString s = QString::fromStdString(t.Caption());
+  // A caption wider than the cell is shortened with an ellipsis: names in the middle, so that the number
+  // and the extension stay.
+  auto shortened = [&](const TOXMText& t, Qt::TextElideMode mode) {
+    return QFontMetrics(t.Font).elidedText(QString::fromStdString(t.Caption()), mode, std::max(thumbW_ - 2, 1));
+  };
+  auto caption = [&](const TOXMText& t, int x, int y, const QString& s) {
     QFontMetrics fm(t.Font);
     p.setFont(t.Font);
     p.fillRect(x, y, fm.horizontalAdvance(s), fm.height(), acdShown ? highlight : color(t.Background));
@@ -282,21 +299,22 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     return fm;
   };
   if (!e.top.Caption().empty()) {
-    const int tw = QFontMetrics(e.top.Font).horizontalAdvance(QString::fromStdString(e.top.Caption()));
-    caption(e.top, left + (thumbW_ - tw) / 2, top);
+    const QString s = shortened(e.top, Qt::ElideRight);
+    caption(e.top, left + (thumbW_ - QFontMetrics(e.top.Font).horizontalAdvance(s)) / 2, top, s);
   }
   if (!e.info.Caption().empty()) {
-    const int tw = QFontMetrics(e.info.Font).horizontalAdvance(QString::fromStdString(e.info.Caption()));
-    caption(e.info, left + (thumbW_ - tw) / 2, top + thumbH_ - bottomGap_ - infoH);
+    const QString s = shortened(e.info, Qt::ElideRight);
+    caption(e.info, left + (thumbW_ - QFontMetrics(e.info.Font).horizontalAdvance(s)) / 2,
+            top + thumbH_ - bottomGap_ - infoH, s);
   }
   int bandH = 0;
   if (!e.bottom.Caption().empty()) {
     const QFontMetrics fm(e.bottom.Font);
-    const QString s = QString::fromStdString(e.bottom.Caption());
+    const QString s = shortened(e.bottom, Qt::ElideMiddle);
     const int band = fm.height(), tw = fm.horizontalAdvance(s);
     p.fillRect(QRect(QPoint(left, top + thumbH_ - band - 1), QPoint(left + thumbW_ - 1, top + thumbH_ - 1)),
                acdShown ? highlight : color(e.bottom.Background));
-    caption(e.bottom, left + (thumbW_ - tw - 2) / 2 + 1, top + thumbH_ - band - 1);
+    caption(e.bottom, left + (thumbW_ - tw - 2) / 2 + 1, top + thumbH_ - band - 1, s);
     bandH = band + 3;
   }
   if (style_ == oxmsACD) {

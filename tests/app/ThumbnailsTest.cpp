@@ -1,19 +1,27 @@
-// Tests of the thumbnails window: opened by V, listing a folder with its captions, the preview, folder changes
-// and the keys of section [Thumbnails].
+// Tests of the thumbnails window: opened by V, listing a folder with its captions, the preview, folder changes,
+// pictures opened in the main window and the keys of section [Thumbnails].
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenuBar>
+#include <QSlider>
+#include <QWheelEvent>
+#include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/settings/IniFile.h"
+#include "imaging/model/oxthreadpool.h"
+#include "imaging/view/OXPreviewLoader.h"
 #include "imaging/view/Orvex.h"
 #include "imaging/view/OrvexMView.h"
 #include "tests/app/AppTestUtil.h"
 #include "windows/TP.h"
+#include "windows/TPOrder.h"
 
 namespace {
 
@@ -28,6 +36,18 @@ class TThumbnailsTest : public TMainFrmTest {
     unsetenv("XDG_CACHE_HOME");
   }
   app::TThumbnailsFrm& Thumbs() { return ctx->ThumbnailsFrm(); }
+  // The workers' part done: the cells on screen filled, with their information captions, and the preview.
+  void Settle() {
+    app::TThumbnailsFrm& t = Thumbs();
+    t.OrvexMView->RequestVisible();
+    ox::TOXThreadPool::Instance().WaitIdle();
+    t.OrvexMView->DeliverPending();
+    t.PreviewLoader().Finish();
+  }
+  int PreviewWidth() {
+    Thumbs().PreviewLoader().Finish();
+    return Thumbs().OrvexView->Picture().Width();
+  }
 };
 
 TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) {
@@ -52,6 +72,7 @@ TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) 
   EXPECT_FALSE(t.isModal());
   EXPECT_EQ(t.windowTitle(), "Thumbnails");
   ASSERT_EQ(g.EntryCount(), 3);
+  Settle();
   const struct { const char* name; const char* info; } rows[] = {
       {"a.ppm", "30x20x24b"}, {"b.ppm", "7x5x24b"}, {"broken.bmp", "?"}};
   for (int i = 0; i < 3; ++i) {
@@ -62,10 +83,11 @@ TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) 
   }
   EXPECT_GT(g.UpperGap(), 2);  // the captions made room for themselves
   EXPECT_EQ(g.SelectedIndex(), 0);
-  EXPECT_EQ(t.OrvexView->Picture().Width(), 30);
+  EXPECT_EQ(PreviewWidth(), 30);  // a small picture is not enlarged
   g.SetSelectedIndex(1);
-  EXPECT_EQ(t.OrvexView->Picture().Width(), 7);
+  EXPECT_EQ(PreviewWidth(), 7);
   g.SetSelectedIndex(2);  // a damaged file: the preview is not updated and nothing is reported
+  EXPECT_EQ(PreviewWidth(), 7);
   EXPECT_TRUE(ui.Boxes.empty());
 
   // Another folder; then an empty one, which leaves the preview as it was.
@@ -74,11 +96,11 @@ TEST_F(TThumbnailsTest, KeyVOpensTheWindowOnTheFolderWithItsCaptionsAndPreview) 
   t.SetFolder(other.path.string());
   ASSERT_EQ(g.EntryCount(), 1);
   EXPECT_EQ(g.EntryFile(0), (other / "c.ppm"));
-  EXPECT_EQ(t.OrvexView->Picture().Width(), 11);
+  EXPECT_EQ(PreviewWidth(), 11);
   testsupport::TTempDir empty;
   t.SetFolder(empty.path.string());
   EXPECT_EQ(g.EntryCount(), 0);
-  EXPECT_EQ(t.OrvexView->Picture().Width(), 11);
+  EXPECT_EQ(PreviewWidth(), 11);
 
   // F5 lists again: a picture added meanwhile appears.
   testsupport::WritePpm(empty / "d.ppm", 4, 4, 2);
@@ -147,10 +169,204 @@ TEST_F(TThumbnailsTest, OptionsAndFolderLiveInTheirSection) {
   EXPECT_FALSE(Thumbs().PreviewItem->isChecked());
   EXPECT_FALSE(Thumbs().ACDStyleItem->isChecked());
 
-  // Without "Remember Last Folder" every showing returns to the program's folder.
+  // Without "Remember Last Folder" a showing starts in the main window's picture's folder, else at home.
   Thumbs().RememberLastFolderItem->trigger();
   Click("ThumbnailsItem");
-  EXPECT_EQ(Thumbs().Folder(), QCoreApplication::applicationDirPath().toStdString());
+  EXPECT_EQ(Thumbs().Folder(), QDir::homePath().toStdString());
+  Thumbs().close();
+  testsupport::TTempDir elsewhere;
+  testsupport::WritePpm(elsewhere / "e.ppm", 2, 2, 1);
+  ASSERT_TRUE(frm->OpenFile(elsewhere / "e.ppm", app::kOpenCommandSteps));
+  Thumbs().SetFolder(other.path.string());
+  Thumbs().show();
+  EXPECT_EQ(Thumbs().Folder(), elsewhere.path.string());
+}
+
+TEST_F(TThumbnailsTest, DoubleClickOrEnterOpensThePictureInTheMainWindow) {
+  Picture("a.ppm", 5, 5);
+  Picture("b.ppm", 6, 6);
+  Picture("c.ppm", 7, 7);
+  Start({dir / "a.ppm"});
+  // The command opens the browser on the picture's folder with the picture selected.
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  EXPECT_EQ(t.Folder(), dir.path.string());
+  EXPECT_EQ(g.SelectedIndex(), 0);
+  EXPECT_EQ(t.focusWidget(), &g);  // the keys go to the grid at once
+
+  QTest::keyClick(&g, Qt::Key_Right);
+  QTest::keyClick(&g, Qt::Key_Return);
+  EXPECT_EQ(frm->CurrentFile(), dir / "b.ppm");
+  EXPECT_EQ(Width(), 6);
+  EXPECT_TRUE(ui.Boxes.empty());
+  // The main window's folder stepping goes on from the picture opened.
+  ASSERT_TRUE(frm->StepPicture(app::TFolderStep::Next));
+  EXPECT_EQ(frm->CurrentFile(), dir / "c.ppm");
+
+  // An edited picture is not replaced without the question: Cancel keeps it, No lets it go.
+  frm->ImageModified = true;
+  ui.Answers = {platform::TMsgAnswer::Cancel, platform::TMsgAnswer::No};
+  const QPoint first = QPoint(g.EntryColumn(0) * 104 + 4 + 20, 40);
+  QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, first);
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_EQ(frm->CurrentFile(), dir / "c.ppm");
+  EXPECT_TRUE(frm->ImageModified);
+  QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, first);
+  EXPECT_EQ(ui.Boxes.size(), 2u);
+  EXPECT_EQ(frm->CurrentFile(), dir / "a.ppm");
+  EXPECT_FALSE(frm->ImageModified);
+
+  // Asked again from a picture far down a long folder, the browser selects it and scrolls to it.
+  for (int i = 0; i < 60; ++i) Picture("z" + std::to_string(i) + ".ppm", 2, 2);
+  t.UpdateItemClick();
+  ASSERT_TRUE(frm->OpenFile(dir / "z59.ppm", app::kOpenCommandSteps));
+  Click("ThumbnailsItem");
+  ASSERT_EQ(g.EntryFile(g.SelectedIndex()), dir / "z59.ppm");
+  EXPECT_EQ(g.CellVisibility(g.SelectedIndex()), 2);
+}
+
+TEST_F(TThumbnailsTest, AFolderWithALineBreakInItsNameIsShownButNotRemembered) {
+  testsupport::TTempDir odd;
+  const std::filesystem::path folder = odd.path / "two\nlines";
+  std::filesystem::create_directory(folder);
+  testsupport::WritePpm(folder / "a.ppm", 3, 3, 1);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  t.SetFolder(folder.string());
+  EXPECT_EQ(t.OrvexMView->EntryCount(), 1);
+  // Showing again, the idle writes and the end write the settings file around the name.
+  t.close();
+  Click("ThumbnailsItem");
+  t.RememberLastFolderItem->trigger();
+  t.RememberLastFolderItem->trigger();
+  t.ApplicationEventsIdle();
+  frm = nullptr;
+  ctx.reset();
+  app::TIniFile ini(IniPath());
+  EXPECT_EQ(ini.ReadString("Thumbnails", "Directory", ""), dir.path.string());
+  EXPECT_TRUE(ini.ReadBool("Thumbnails", "Remember last folder", false));
+}
+
+TEST_F(TThumbnailsTest, ShowInTaskBarGivesTheWindowAnEntryOfItsOwn) {
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  // Checked by default: a top-level window with no transient parent.
+  EXPECT_EQ(t.parentWidget(), nullptr);
+  t.ShowInTaskBarItem->trigger();
+  EXPECT_EQ(t.parentWidget(), frm);
+  EXPECT_TRUE(t.isVisible());
+  EXPECT_TRUE(t.isWindow());
+  t.ShowInTaskBarItem->trigger();
+  EXPECT_EQ(t.parentWidget(), nullptr);
+  EXPECT_TRUE(t.isVisible());
+  t.ApplicationEventsIdle();
+  // Unchecked at the next start, the window is made as the main window's own.
+  t.ShowInTaskBarItem->trigger();
+  t.ApplicationEventsIdle();
+  Start();
+  EXPECT_EQ(Thumbs().parentWidget(), frm);
+}
+
+TEST(ThumbnailsOrderTest, NaturalOrderByDefaultAndEachKeyBothWays) {
+  // name, modified, size
+  const std::vector<app::TFolderFile> files = {
+      {"img10.png", 300, 5}, {"img2.jpg", 100, 7}, {"IMG1.png", 200, 7}, {"b.tif", 400, 1}, {"img02.jpg", 100, 2}};
+  const struct {
+    app::TThumbSort by;
+    bool descending;
+    std::vector<std::string> order;
+  } rows[] = {
+      {app::tsName, false, {"b.tif", "IMG1.png", "img02.jpg", "img2.jpg", "img10.png"}},
+      {app::tsName, true, {"img10.png", "img2.jpg", "img02.jpg", "IMG1.png", "b.tif"}},
+      // Equal keys keep the natural name order.
+      {app::tsDate, false, {"img02.jpg", "img2.jpg", "IMG1.png", "img10.png", "b.tif"}},
+      {app::tsDate, true, {"b.tif", "img10.png", "IMG1.png", "img02.jpg", "img2.jpg"}},
+      {app::tsSize, false, {"b.tif", "img02.jpg", "img10.png", "IMG1.png", "img2.jpg"}},
+      {app::tsSize, true, {"IMG1.png", "img2.jpg", "img10.png", "img02.jpg", "b.tif"}},
+      {app::tsType, false, {"img02.jpg", "img2.jpg", "IMG1.png", "img10.png", "b.tif"}},
+      {app::tsType, true, {"b.tif", "IMG1.png", "img10.png", "img02.jpg", "img2.jpg"}},
+  };
+  for (const auto& r : rows) {
+    std::vector<app::TFolderFile> sorted = files;
+    app::SortFolderFiles(sorted, r.by, r.descending);
+    std::vector<std::string> names;
+    for (const app::TFolderFile& f : sorted) names.push_back(f.name);
+    EXPECT_EQ(names, r.order) << "key " << r.by << (r.descending ? " descending" : "");
+  }
+}
+
+TEST_F(TThumbnailsTest, TheChosenOrderListsTheFolderKeepsTheSelectionAndIsRemembered) {
+  Picture("img10.ppm", 2, 2);
+  Picture("img2.ppm", 9, 9);  // the largest file
+  Picture("img1.ppm", 3, 3);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (int i = 0; i < g.EntryCount(); ++i) n.push_back(g.BottomCaption(i)->Caption());
+    return n;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"img1.ppm", "img2.ppm", "img10.ppm"}));
+  g.SetSelectedIndex(2);
+  t.SortItems[app::tsSize]->trigger();
+  t.SortDescendingItem->trigger();
+  EXPECT_EQ(names(), (std::vector<std::string>{"img2.ppm", "img1.ppm", "img10.ppm"}));
+  EXPECT_EQ(g.EntryFile(g.SelectedIndex()), dir / "img10.ppm");
+  EXPECT_EQ(g.TopCaption(0)->Caption(), "0");
+  t.ApplicationEventsIdle();
+  Start();
+  EXPECT_TRUE(Thumbs().SortItems[app::tsSize]->isChecked());
+  EXPECT_FALSE(Thumbs().SortItems[app::tsName]->isChecked());
+  EXPECT_TRUE(Thumbs().SortDescendingItem->isChecked());
+}
+
+TEST_F(TThumbnailsTest, SizeControlAndCtrlWheelRemakeThePicturesAtTheNewSizeAndAreRemembered) {
+  Picture("a.ppm", 400, 300);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  EXPECT_EQ(t.ThumbSize(), app::TThumbnailsFrm::kDefaultThumbSize);
+  Settle();
+  int w = 0, h = 0;
+  ASSERT_TRUE(g.PictureSize(0, w, h));
+  EXPECT_EQ(w, 128);
+  EXPECT_EQ(h, 96);
+  // The picture gets the whole size below the captions.
+  EXPECT_EQ(g.ThumbHeight() - g.UpperGap() - g.BottomGap() - QFontMetrics(g.InfoCaption(0)->Font).height(), 128);
+
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&g, &e);
+  };
+  wheel(120, Qt::ControlModifier);
+  EXPECT_EQ(t.ThumbSize(), 144);
+  EXPECT_EQ(g.ThumbWidth(), 144);
+  EXPECT_EQ(t.SizeSlider->value(), 144);
+  EXPECT_EQ(g.ScrollY(), 0);
+  Settle();
+  ASSERT_TRUE(g.PictureSize(0, w, h));
+  EXPECT_EQ(w, 144);
+  wheel(0, Qt::ControlModifier);  // the end of a touchpad gesture changes nothing
+  EXPECT_EQ(t.ThumbSize(), 144);
+
+  t.SizeSlider->setValue(1000);
+  EXPECT_EQ(t.ThumbSize(), app::TThumbnailsFrm::kMaxThumbSize);
+  wheel(-120, Qt::ControlModifier);
+  EXPECT_EQ(t.ThumbSize(), 496);
+  t.SetThumbSize(1);
+  EXPECT_EQ(t.ThumbSize(), app::TThumbnailsFrm::kMinThumbSize);
+  t.SetThumbSize(200);
+  t.ApplicationEventsIdle();
+  Start();
+  EXPECT_EQ(Thumbs().ThumbSize(), 200);
+  EXPECT_EQ(Thumbs().SizeSlider->value(), 200);
 }
 
 }  // namespace

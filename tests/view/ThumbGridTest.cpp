@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <chrono>
@@ -249,6 +250,67 @@ TEST(ThumbGridTest, MouseSelectionSingleAndMultiple) {
   g.SetMultiSelectionOptions(1u << oxmoRegion);
   g.SelectAt(5 + 104, 110, Qt::ShiftModifier);  // rectangle of rows 0..1, columns 0..1
   EXPECT_EQ(g.MultiSelected(), (std::vector<int>{0, 1, 3, 4}));
+}
+
+TEST(ThumbGridTest, WheelEventsScrollByTheirKind) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  for (int i = 0; i < 30; ++i) g.AddEntry();
+  constexpr int kStart = 300, kPitch = 104;
+  const struct {
+    const char* what;
+    QPoint pixel, angle;
+    int moved;
+  } rows[] = {
+      {"a notch down", {}, {0, -120}, kPitch},
+      {"a notch up", {}, {0, 120}, -kPitch},
+      {"a fine wheel's step is still a row", {}, {0, -15}, kPitch},
+      {"the empty event ending a gesture", {}, {0, 0}, 0},
+      {"a tilt sideways", {}, {-120, 0}, 0},
+      {"a touchpad moving 7 pixels", {0, -7}, {0, -56}, 7},
+      {"a touchpad moving back 5 pixels", {0, 5}, {0, 40}, -5},
+      {"a touchpad moving sideways", {-30, 0}, {-240, 0}, 0},
+  };
+  for (const auto& r : rows) {
+    g.SetScrollY(kStart);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), r.pixel, r.angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&g, &wheel);
+    EXPECT_EQ(g.ScrollY() - kStart, r.moved) << r.what;
+  }
+}
+
+TEST(ThumbGridTest, DoubleClickAndEnterOpenTheEntry) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  for (int i = 0; i < 6; ++i) g.AddEntry();
+  g.ClearSelection();
+  std::vector<int> opened;
+  g.OnImageOpen = [&](TOrvexMView*, int idx) { opened.push_back(idx); };
+  auto key = [&](int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(&g, &e);
+  };
+  key(Qt::Key_Return);  // nothing current yet
+  EXPECT_TRUE(opened.empty());
+  // As the platform delivers a double click: press, release, double click, release.
+  auto doubleClick = [&](QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, g.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&g, &e);
+    }
+  };
+  doubleClick(QPoint(5 + 104, 110));
+  EXPECT_EQ(opened, std::vector<int>{4});
+  EXPECT_EQ(g.SelectedIndex(), 4);
+  doubleClick(QPoint(106, 10));  // the gap between cells
+  EXPECT_EQ(opened, std::vector<int>{4});
+  g.HandleKey(Qt::Key_Left, Qt::NoModifier);
+  key(Qt::Key_Return);
+  key(Qt::Key_Enter);
+  EXPECT_EQ(opened, (std::vector<int>{4, 3, 3}));
 }
 
 struct Folder {
