@@ -51,6 +51,7 @@ TAppContext::TAppContext(TAppSetup setup)
   thumbnails.startFolder = setup_.startFolder;
   thumbnails.currentFile = [main] { return main->CurrentFile(); };
   thumbnails.openPicture = [this](const std::string& path) { OpenPicture(path); };
+  thumbnails.confirmTrash = [main](const std::vector<std::string>& paths) { return main->ConfirmTrash(paths); };
   thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common;

@@ -9,23 +9,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QSlider>
-#include <QWheelEvent>
-#include <QFontMetrics>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "imaging/io/oxregistry.h"
 #include "imaging/view/OXPreviewLoader.h"
 #include "imaging/view/Orvex.h"
 #include "imaging/view/OrvexMView.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Ui.h"
 
 namespace app {
 
@@ -57,6 +66,17 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   setObjectName("ThumbnailsFrm");
 
   QMenu* file = menuBar()->addMenu("&File");
+  OpenItem = AddItem(file, "Open", {}, -1);
+  connect(OpenItem, &QAction::triggered, this, [this] { OrvexMViewImageOpen(OrvexMView->SelectedIndex()); });
+  CopyPathItem = AddItem(file, "Copy Path", Qt::CTRL | Qt::SHIFT | Qt::Key_C, -1);
+  connect(CopyPathItem, &QAction::triggered, this, [this] { CopyPathItemClick(); });
+  OpenFolderItem = AddItem(file, "Open Containing Folder", {}, -1);
+  connect(OpenFolderItem, &QAction::triggered, this, [this] { OpenFolderItemClick(); });
+  RenameItem = AddItem(file, "Rename...", Qt::Key_F2, -1);
+  connect(RenameItem, &QAction::triggered, this, [this] { RenameItemClick(); });
+  TrashItem = AddItem(file, "Move to Trash", Qt::Key_Delete, -1);
+  connect(TrashItem, &QAction::triggered, this, [this] { TrashItemClick(); });
+  file->addSeparator();
   CloseItem = AddItem(file, "Close", Qt::Key_Escape, -1);
   connect(CloseItem, &QAction::triggered, this, &QWidget::close);
   QMenu* view = menuBar()->addMenu("&View");
@@ -139,6 +159,24 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   OrvexMView->SetSelectionStyle(ox::oxssACD);
   OrvexMView->SetSharedThumbnailCache(setup_.sharedCache);
   OrvexMView->installEventFilter(this);
+  OrvexMView->SetEnableMultiSelect(true);
+  // F2 and Delete act on the pictures only while the grid has the keys, not in the folder tree.
+  for (QAction* a : {CopyPathItem, RenameItem, TrashItem}) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    OrvexMView->addAction(a);
+  }
+  OrvexMView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(OrvexMView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // A click on a picture outside the selection makes it the selection, as file managers do.
+    const int i = OrvexMView->IndexAt(at.x(), at.y());
+    if (i >= 0 && !OrvexMView->IsSelected(i)) OrvexMView->SetSelectedIndex(i);
+    if (SelectedEntries().empty()) return;
+    QMenu menu(this);
+    menu.addActions({OpenItem, CopyPathItem, OpenFolderItem});
+    menu.addSeparator();
+    menu.addActions({RenameItem, TrashItem});
+    menu.exec(OrvexMView->mapToGlobal(at));
+  });
   OrvexView = new ox::TOrvex(Splitter, setup_.services.system);
   OrvexView->setObjectName("OrvexView");
   OrvexView->SetCenter(true);
@@ -349,6 +387,77 @@ void TThumbnailsFrm::ListFolder() {
 void TThumbnailsFrm::OrvexMViewImageOpen(int index) {
   const std::string name = OrvexMView->EntryFile(index);
   if (!name.empty() && setup_.openPicture) setup_.openPicture(name);
+}
+
+std::vector<int> TThumbnailsFrm::SelectedEntries() const {
+  std::vector<int> chosen = OrvexMView->MultiSelected();
+  if (chosen.empty() && OrvexMView->SelectedIndex() >= 0) chosen.push_back(OrvexMView->SelectedIndex());
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  return chosen;
+}
+
+void TThumbnailsFrm::ReportError(const std::string& text) {
+  if (setup_.services.ui)
+    setup_.services.ui->MessageBox("Vantrel", text, platform::TMsgButtons::Ok, platform::TMsgKind::Error);
+}
+
+void TThumbnailsFrm::NumberEntries() {
+  for (int i = 0; i < OrvexMView->EntryCount(); ++i) OrvexMView->TopCaption(i)->SetCaption(std::to_string(i));
+  OrvexMView->update();
+}
+
+void TThumbnailsFrm::CopyPathItemClick() {
+  std::string text;
+  for (int i : SelectedEntries()) text += (text.empty() ? "" : "\n") + OrvexMView->EntryFile(i);
+  if (!text.empty() && setup_.services.clipboard) setup_.services.clipboard->SetText(text);
+}
+
+void TThumbnailsFrm::OpenFolderItemClick() {
+  const std::vector<int> chosen = SelectedEntries();
+  if (!chosen.empty() && setup_.services.shell) setup_.services.shell->ShowInFolder(OrvexMView->EntryFile(chosen.front()));
+}
+
+void TThumbnailsFrm::RenameItemClick() {
+  const int i = OrvexMView->SelectedIndex();
+  const std::string path = OrvexMView->EntryFile(i);
+  if (path.empty() || !setup_.services.ui) return;
+  const QFileInfo file(QString::fromStdString(path));
+  const std::optional<std::string> answer =
+      setup_.services.ui->AskText("Rename", "New name:", file.fileName().toStdString());
+  if (!answer || answer->empty() || *answer == file.fileName().toStdString()) return;
+  if (answer->find('/') != std::string::npos || *answer == "." || *answer == "..") {
+    ReportError("\"" + *answer + "\" is not a file name: it cannot hold \"/\".");
+    return;
+  }
+  const std::string target = file.absolutePath().toStdString() + "/" + *answer;
+  // Refused by the kernel itself when the name is taken, so a file that appears meanwhile is not replaced.
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    ReportError(errno == EEXIST ? "\"" + *answer + "\" already exists: nothing was renamed."
+                                : "Cannot rename \"" + path + "\": " + std::strerror(errno) + ".");
+    return;
+  }
+  OrvexMView->SetEntryFile(i, target);
+  OrvexMView->BottomCaption(i)->SetCaption(*answer);
+  OrvexMView->update();
+}
+
+void TThumbnailsFrm::TrashItemClick() {
+  const std::vector<int> chosen = SelectedEntries();
+  std::vector<std::string> files;
+  for (int i : chosen) files.push_back(OrvexMView->EntryFile(i));
+  if (files.empty() || !setup_.services.shell) return;
+  if (setup_.confirmTrash && !setup_.confirmTrash(files)) return;
+  std::string failed;
+  OrvexMView->BeginUpdateBlock();
+  for (size_t k = chosen.size(); k-- > 0;) {
+    if (setup_.services.shell->MoveToTrash(files[k])) OrvexMView->DeleteEntry(chosen[k]);
+    else failed = files[k];
+  }
+  OrvexMView->EndUpdateBlock();
+  NumberEntries();
+  OrvexMViewImageSelect(OrvexMView->SelectedIndex());
+  if (!failed.empty()) ReportError("Cannot move \"" + failed + "\" to the Trash.");
 }
 
 void TThumbnailsFrm::OrvexMViewImageSelect(int index) {

@@ -35,6 +35,8 @@ struct TThumbnailsFrmSetup : TWindowSetup {
   std::function<std::string()> currentFile;
   // Opens a picture in the main window (a double click or Enter on a thumbnail).
   std::function<void(const std::string& path)> openPicture;
+  // The main window's question before files go to the Trash; false when they stay.
+  std::function<bool(const std::vector<std::string>& paths)> confirmTrash;
   // Where the grid decodes; the program's pool when null.
   ox::TOXThreadPool* pool = nullptr;
   // Read and fill the desktop's shared thumbnail cache.
@@ -60,6 +62,8 @@ class TThumbnailsFrm : public QMainWindow {
   QSplitter* Splitter;
   ox::TOrvexMView* OrvexMView;
   ox::TOrvex* OrvexView;
+  // The commands on the selected pictures, in "File" and the grid's context menu.
+  QAction *OpenItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
   QAction *CloseItem, *DirectoryTreeItem, *PreviewItem, *ACDStyleItem, *SavePosItem, *OnTopItem, *UpdateItem,
       *RememberLastFolderItem, *ResizeWindowItem, *ShowInTaskBarItem;
   // "Sort By": one item a key (in TThumbSort's order) and "Descending".
@@ -79,6 +83,14 @@ class TThumbnailsFrm : public QMainWindow {
   ox::TOXPreviewLoader& PreviewLoader() { return *previewLoader_; }
   // Hands the entry's file to the main window.
   void OrvexMViewImageOpen(int index);
+  // The selected entries in display order (Ctrl and Shift add to the selection).
+  std::vector<int> SelectedEntries() const;
+  void CopyPathItemClick();
+  void OpenFolderItemClick();
+  // Asks the new name of the current picture; an existing file is never replaced.
+  void RenameItemClick();
+  // The selected pictures to the Trash after the main window's question.
+  void TrashItemClick();
   void DirectoryBoxChange(int index);
   void ApplicationEventsIdle();
   void SavePosItemClick();
@@ -105,6 +117,9 @@ class TThumbnailsFrm : public QMainWindow {
   void ShowFolderInTree();
   void ShowPlaceOfFolder();
   void ListFolder();
+  // Top captions are the entries' numbers: again after entries went away.
+  void NumberEntries();
+  void ReportError(const std::string& text);
   void PreviewLoaded(ox::TThumbResult& result);
   // Selects the entry of that file and scrolls to it; false when the folder has no such entry.
   bool SelectFile(std::string path);

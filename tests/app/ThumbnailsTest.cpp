@@ -369,4 +369,67 @@ TEST_F(TThumbnailsTest, SizeControlAndCtrlWheelRemakeThePicturesAtTheNewSizeAndA
   EXPECT_EQ(Thumbs().SizeSlider->value(), 200);
 }
 
+TEST_F(TThumbnailsTest, ThreePicturesChosenWithCtrlAndShiftGoToTheTrashAfterTheMainWindowsQuestion) {
+  for (const char* n : {"a.ppm", "b.ppm", "c.ppm", "d.ppm", "e.ppm"}) Picture(n, 4, 4);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  auto at = [&](int i) { return QPoint(g.EntryColumn(i) * (g.ThumbWidth() + 4) + 10, g.EntryRow(i) * (g.ThumbHeight() + 4) + 10); };
+  g.SetSelectedIndex(1);
+  g.SelectAt(at(2).x(), at(2).y(), Qt::ShiftModifier);
+  g.SelectAt(at(4).x(), at(4).y(), Qt::ControlModifier);
+  EXPECT_EQ(t.SelectedEntries(), (std::vector<int>{1, 2, 4}));
+
+  // Copy Path puts the three paths on the clipboard, one a line.
+  t.CopyPathItem->trigger();
+  EXPECT_EQ(clipboard.Text, dir / "b.ppm" + "\n" + dir / "c.ppm" + "\n" + dir / "e.ppm");
+
+  // "No" keeps them all.
+  ui.Answers = {platform::TMsgAnswer::No};
+  t.TrashItem->trigger();
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_EQ(ui.Boxes[0].caption, "Delete file");
+  EXPECT_EQ(ui.Boxes[0].text, "Delete 3 files\n\nto Trash?");
+  EXPECT_EQ(g.EntryCount(), 5);
+  EXPECT_TRUE(shell.Log.empty());
+
+  ui.Answers = {platform::TMsgAnswer::Yes};
+  t.TrashItem->trigger();
+  EXPECT_EQ(shell.Log, (std::vector<std::string>{"trash " + dir / "e.ppm", "trash " + dir / "c.ppm",
+                                                  "trash " + dir / "b.ppm"}));
+  ASSERT_EQ(g.EntryCount(), 2);
+  EXPECT_EQ(g.EntryFile(0), dir / "a.ppm");
+  EXPECT_EQ(g.EntryFile(1), dir / "d.ppm");
+  EXPECT_EQ(g.TopCaption(1)->Caption(), "1");
+  // One picture: the main window's own question, with its path.
+  g.SetSelectedIndex(0);
+  ui.Answers = {platform::TMsgAnswer::No};
+  t.TrashItem->trigger();
+  EXPECT_EQ(ui.Boxes.back().text, "Delete file \n\n\"" + dir / "a.ppm" + "\"\n\nto Trash?");
+}
+
+TEST_F(TThumbnailsTest, RenameNeverReplacesAFile) {
+  Picture("a.ppm", 4, 4, 1);
+  Picture("b.ppm", 5, 5, 2);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  g.SetSelectedIndex(0);
+  const std::string bBefore = testsupport::ReadFile(dir / "b.ppm");
+  ui.TextResults = {std::string("b.ppm"), std::string("x/y.ppm"), std::nullopt, std::string("holiday.ppm")};
+  for (int i = 0; i < 3; ++i) t.RenameItem->trigger();
+  EXPECT_EQ(ui.TextInitials, (std::vector<std::string>{"a.ppm", "a.ppm", "a.ppm"}));
+  EXPECT_EQ(testsupport::ReadFile(dir / "b.ppm"), bBefore);
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.ppm"));
+  ASSERT_EQ(ui.Boxes.size(), 2u);
+  EXPECT_EQ(ui.Boxes[0].text, "\"b.ppm\" already exists: nothing was renamed.");
+  t.RenameItem->trigger();
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.ppm"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "holiday.ppm"));
+  EXPECT_EQ(g.EntryFile(0), dir / "holiday.ppm");
+  EXPECT_EQ(g.BottomCaption(0)->Caption(), "holiday.ppm");
+}
+
 }  // namespace
