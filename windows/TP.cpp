@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "imaging/io/oxregistry.h"
 #include "imaging/view/OXPreviewLoader.h"
@@ -51,6 +52,7 @@ constexpr const char* kSortByKey = "Sort by";
 constexpr const char* kSortDescendingKey = "Sort descending";
 constexpr const char* kThumbSizeKey = "Thumbnail size";
 constexpr int kSizeSliderWidth = 160;
+constexpr int kRefreshDelayMs = 300;
 // Volumes that hold no user files.
 const char* const kPseudoFileSystems[] = {"proc", "sysfs", "tmpfs", "devtmpfs", "overlay", "squashfs", "cgroup",
                                           "cgroup2", "devpts", "mqueue", "debugfs", "tracefs", "securityfs"};
@@ -210,6 +212,11 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   });
   connect(DirectoryBox, &QComboBox::activated, this, [this](int i) { DirectoryBoxChange(i); });
   connect(SizeSlider, &QSlider::valueChanged, this, [this](int v) { SetThumbSize(v); });
+  // A burst of changes (a copy of many files) is taken in once it rests.
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(kRefreshDelayMs);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { RefreshFolder(); });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { refreshTimer_.start(); });
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ApplicationEventsIdle(); });
 
@@ -350,10 +357,7 @@ std::string TThumbnailsFrm::DefaultFolder() const {
   return QDir::homePath().toStdString();
 }
 
-void TThumbnailsFrm::ListFolder() {
-  listed_ = true;
-  OrvexMView->ClearEntries();
-  OrvexMView->BeginUpdateBlock();
+std::vector<TFolderFile> TThumbnailsFrm::FolderFiles() const {
   // The file system's own order is a hash order on most Linux file systems: the user's order instead. The
   // date and size cost a stat each, taken only when they decide the order.
   const TThumbSort by = SortBy();
@@ -369,19 +373,81 @@ void TThumbnailsFrm::ListFolder() {
     files.push_back(std::move(f));
   }
   SortFolderFiles(files, by, SortDescendingItem->isChecked());
-  const std::string prefix = folder_ == "/" ? folder_ : folder_ + "/";
-  for (const TFolderFile& f : files) {
-    const std::string path = prefix + f.name;
-    const int n = OrvexMView->AddEntry();
-    OrvexMView->SetEntryFile(n, path);
-    OrvexMView->TopCaption(n)->SetCaption(std::to_string(n));
-    OrvexMView->BottomCaption(n)->SetCaption(f.name);
-    OrvexMView->BottomCaption(n)->Background = kNameBackground;
-  }
+  return files;
+}
+
+std::string TThumbnailsFrm::PathOf(const std::string& name) const {
+  return (folder_ == "/" ? folder_ : folder_ + "/") + name;
+}
+
+void TThumbnailsFrm::InsertFile(int index, const std::string& name) {
+  OrvexMView->InsertEntryQuiet(index);
+  const int n = std::min(index, OrvexMView->EntryCount() - 1);
+  OrvexMView->SetEntryFile(n, PathOf(name));
+  OrvexMView->TopCaption(n)->SetCaption(std::to_string(n));
+  OrvexMView->BottomCaption(n)->SetCaption(name);
+  OrvexMView->BottomCaption(n)->Background = kNameBackground;
+}
+
+void TThumbnailsFrm::ListFolder() {
+  listed_ = true;
+  WatchFolder();
+  OrvexMView->ClearEntries();
+  OrvexMView->BeginUpdateBlock();
+  for (const TFolderFile& f : FolderFiles()) InsertFile(OrvexMView->EntryCount(), f.name);
   OrvexMView->EndUpdateBlock();
   OrvexMView->SetScrollXY(0, 0);
   // Fires the selection event, which loads the picture into the preview: the wanted one, else the first.
   if (wantedFile_.empty() || !SelectFile(wantedFile_)) OrvexMView->SetSelectedIndex(0);
+}
+
+void TThumbnailsFrm::WatchFolder() {
+  if (const QStringList watched = watcher_.directories(); !watched.isEmpty()) watcher_.removePaths(watched);
+  watcher_.addPath(QString::fromStdString(folder_));
+}
+
+// Entries of files that went away go, new files come in at their place in the order; the selection, the
+// scroll position and the pictures already made stay. Only when the order itself changed (a file sorted by
+// date or size that changed) is the folder listed again.
+void TThumbnailsFrm::RefreshFolder() {
+  if (!listed_) return;
+  const std::vector<TFolderFile> files = FolderFiles();
+  std::unordered_set<std::string> present;
+  for (const TFolderFile& f : files) present.insert(PathOf(f.name));
+  const std::string selected = OrvexMView->EntryFile(OrvexMView->SelectedIndex());
+  const int scrollY = OrvexMView->ScrollY();
+  OrvexMView->BeginUpdateBlock();
+  for (int i = OrvexMView->EntryCount() - 1; i >= 0; --i)
+    if (!present.count(OrvexMView->EntryFile(i))) OrvexMView->DeleteEntry(i);
+  size_t k = 0;
+  bool ordered = true;
+  for (int i = 0; k < files.size(); ++k) {
+    const std::string path = PathOf(files[k].name);
+    if (i < OrvexMView->EntryCount() && OrvexMView->EntryFile(i) == path) {
+      ++i;
+      continue;
+    }
+    // A file the grid has further on moved in the order.
+    bool later = false;
+    for (int j = i + 1; j < OrvexMView->EntryCount() && !later; ++j) later = OrvexMView->EntryFile(j) == path;
+    if (later) {
+      ordered = false;
+      break;
+    }
+    InsertFile(i++, files[k].name);
+  }
+  OrvexMView->EndUpdateBlock();
+  if (!ordered) {
+    wantedFile_ = selected;
+    ListFolder();
+  } else {
+    NumberEntries();
+  }
+  OrvexMView->SetScrollY(scrollY);
+  // A picture changed in place is made again when its cell is painted.
+  OrvexMView->update();
+  if (OrvexMView->EntryFile(OrvexMView->SelectedIndex()) != selected)
+    OrvexMViewImageSelect(OrvexMView->SelectedIndex());
 }
 
 void TThumbnailsFrm::OrvexMViewImageOpen(int index) {

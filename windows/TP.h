@@ -2,7 +2,9 @@
 // section [Thumbnails].
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +79,8 @@ class TThumbnailsFrm : public QMainWindow {
   void ShowFile(const std::string& path);
   // Lists the current folder again (F5).
   void UpdateItemClick();
+  // Takes in what changed in the folder (run by the file-system watcher), keeping the selection.
+  void RefreshFolder();
   // Shows the entry's file in the preview: decoded on the pool, reduced to the pane; a selection that moves
   // on drops the decode.
   void OrvexMViewImageSelect(int index);
@@ -117,6 +121,11 @@ class TThumbnailsFrm : public QMainWindow {
   void ShowFolderInTree();
   void ShowPlaceOfFolder();
   void ListFolder();
+  // The folder's pictures in the chosen order.
+  std::vector<TFolderFile> FolderFiles() const;
+  std::string PathOf(const std::string& name) const;
+  void InsertFile(int index, const std::string& name);
+  void WatchFolder();
   // Top captions are the entries' numbers: again after entries went away.
   void NumberEntries();
   void ReportError(const std::string& text);
@@ -132,6 +141,8 @@ class TThumbnailsFrm : public QMainWindow {
   TThumbnailsFrmSetup setup_;
   std::unique_ptr<TIniFile> ini_;
   std::unique_ptr<ox::TOXPreviewLoader> previewLoader_;
+  QFileSystemWatcher watcher_;
+  QTimer refreshTimer_;
   QFileSystemModel* dirModel_ = nullptr;
   std::string folder_;
   // The picture to select once its folder is listed.

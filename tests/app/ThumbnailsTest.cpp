@@ -432,4 +432,44 @@ TEST_F(TThumbnailsTest, RenameNeverReplacesAFile) {
   EXPECT_EQ(g.BottomCaption(0)->Caption(), "holiday.ppm");
 }
 
+TEST_F(TThumbnailsTest, AFolderRefreshTakesInAddedAndRemovedFilesKeepingSelectionAndPictures) {
+  Picture("a.ppm", 4, 4);
+  Picture("c.ppm", 5, 5);
+  Picture("e.ppm", 6, 6);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  g.SetSelectedIndex(1);
+  Settle();
+  ASSERT_EQ(g.PictureState(0), ox::TOrvexMView::psReady);
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (int i = 0; i < g.EntryCount(); ++i) n.push_back(g.BottomCaption(i)->Caption() + "#" + g.TopCaption(i)->Caption());
+    return n;
+  };
+  Picture("b.ppm", 7, 7);
+  Picture("d.ppm", 8, 8);
+  std::filesystem::remove(dir / "e.ppm");
+  t.RefreshFolder();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.ppm#0", "b.ppm#1", "c.ppm#2", "d.ppm#3"}));
+  EXPECT_EQ(g.EntryFile(g.SelectedIndex()), dir / "c.ppm");
+  EXPECT_EQ(g.PictureState(0), ox::TOrvexMView::psReady);  // not made again
+
+  // The selected file goes: the selection moves on and the preview follows.
+  std::filesystem::remove(dir / "c.ppm");
+  t.RefreshFolder();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.ppm#0", "b.ppm#1", "d.ppm#2"}));
+  EXPECT_EQ(g.EntryFile(g.SelectedIndex()), dir / "d.ppm");
+  EXPECT_EQ(PreviewWidth(), 8);
+
+  // Sorted by size, a file that grew moves to its new place.
+  t.SortItems[app::tsSize]->trigger();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.ppm#0", "b.ppm#1", "d.ppm#2"}));
+  Picture("a.ppm", 9, 9);
+  t.RefreshFolder();
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.ppm#0", "d.ppm#1", "a.ppm#2"}));
+  EXPECT_EQ(g.EntryFile(g.SelectedIndex()), dir / "d.ppm");
+}
+
 }  // namespace
