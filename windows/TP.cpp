@@ -53,6 +53,7 @@ constexpr const char* kSortDescendingKey = "Sort descending";
 constexpr const char* kThumbSizeKey = "Thumbnail size";
 constexpr int kSizeSliderWidth = 160;
 constexpr int kRefreshDelayMs = 300;
+constexpr int kTreeRestMs = 250;
 // Volumes that hold no user files.
 const char* const kPseudoFileSystems[] = {"proc", "sysfs", "tmpfs", "devtmpfs", "overlay", "squashfs", "cgroup",
                                           "cgroup2", "devpts", "mqueue", "debugfs", "tracefs", "securityfs"};
@@ -202,9 +203,13 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
                                  : std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits) + "b");
   };
   setFocusProxy(OrvexMView);
+  // Walking the tree with the keys lists only the folder the selection rests on.
+  treeTimer_.setSingleShot(true);
+  treeTimer_.setInterval(kTreeRestMs);
+  connect(&treeTimer_, &QTimer::timeout, this, [this] { DirectoryTreeBoxChange(); });
   connect(DirectoryTreeBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) SetFolder(dirModel_->filePath(current).toStdString());
+            if (current.isValid()) treeTimer_.start();
           });
   connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
     const QString folder = QString::fromStdString(folder_);
@@ -278,6 +283,12 @@ std::vector<std::string> TThumbnailsFrm::Places() {
   }
   places.push_back("/");
   return places;
+}
+
+void TThumbnailsFrm::DirectoryTreeBoxChange() {
+  treeTimer_.stop();
+  const QModelIndex current = DirectoryTreeBox->currentIndex();
+  if (current.isValid()) SetFolder(dirModel_->filePath(current).toStdString());
 }
 
 void TThumbnailsFrm::DirectoryBoxChange(int index) {

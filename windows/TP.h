@@ -96,6 +96,9 @@ class TThumbnailsFrm : public QMainWindow {
   // The selected pictures to the Trash after the main window's question.
   void TrashItemClick();
   void DirectoryBoxChange(int index);
+  // Lists the folder the tree's selection rests on (a short while after the last move).
+  void DirectoryTreeBoxChange();
+  bool TreeWalkPending() const { return treeTimer_.isActive(); }
   void ApplicationEventsIdle();
   void SavePosItemClick();
   void RememberLastFolderItemClick();
@@ -142,7 +145,7 @@ class TThumbnailsFrm : public QMainWindow {
   std::unique_ptr<TIniFile> ini_;
   std::unique_ptr<ox::TOXPreviewLoader> previewLoader_;
   QFileSystemWatcher watcher_;
-  QTimer refreshTimer_;
+  QTimer refreshTimer_, treeTimer_;
   QFileSystemModel* dirModel_ = nullptr;
   std::string folder_;
   // The picture to select once its folder is listed.

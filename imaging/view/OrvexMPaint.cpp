@@ -219,7 +219,8 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
     const bool shown = IsSelected(i) && visibleSelection_ && displayMode_ == mdGrid;
     const int frame = shown && selectionStyle_ == oxssAround ? (hasFocus() ? selectionWidth_ : 1) : 0;
     const int m = std::max({frame, borderWidth_, 0});
-    const QRect area(left - m, top - m, thumbW_ + 2 * m + 1, thumbH_ + 2 * m + 1);
+    // Exactly what the cell paints: a column or row more would stay unpainted beside every cell.
+    const QRect area(left - m, top - m, thumbW_ + 2 * m, thumbH_ + 2 * m);
     p.setClipRegion(rest & area);
     DrawCell(p, i, highlight, highlightText);
     rest -= area;

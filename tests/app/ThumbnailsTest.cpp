@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QSlider>
@@ -470,6 +472,24 @@ TEST_F(TThumbnailsTest, AFolderRefreshTakesInAddedAndRemovedFilesKeepingSelectio
   t.RefreshFolder();
   EXPECT_EQ(names(), (std::vector<std::string>{"b.ppm#0", "d.ppm#1", "a.ppm#2"}));
   EXPECT_EQ(g.EntryFile(g.SelectedIndex()), dir / "d.ppm");
+}
+
+TEST_F(TThumbnailsTest, WalkingTheTreeListsOnlyTheFolderTheSelectionRestsOn) {
+  std::filesystem::create_directory(dir / "one");
+  std::filesystem::create_directory(dir / "two");
+  testsupport::WritePpm(dir / "two/t.ppm", 3, 3, 1);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  auto* model = static_cast<QFileSystemModel*>(t.DirectoryTreeBox->model());
+  t.DirectoryTreeBox->setCurrentIndex(model->index(QString::fromStdString(dir / "one")));
+  t.DirectoryTreeBox->setCurrentIndex(model->index(QString::fromStdString(dir / "two")));
+  EXPECT_EQ(t.Folder(), dir.path.string());  // passed over, not listed
+  EXPECT_TRUE(t.TreeWalkPending());
+  t.DirectoryTreeBoxChange();  // what the timer does once the selection rests
+  EXPECT_EQ(t.Folder(), dir / "two");
+  EXPECT_EQ(t.OrvexMView->EntryCount(), 1);
+  EXPECT_FALSE(t.TreeWalkPending());
 }
 
 }  // namespace
