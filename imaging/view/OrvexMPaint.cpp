@@ -155,7 +155,8 @@ int TOrvexMView::DeliverPending() {
     }
     if (d.result.ok) {
       e.backColor = d.result.background;
-      if (StoreReduced(e, d.result.picture)) continue;
+      if (!StoreReduced(e, d.result.picture)) e.state = psNoRoom;  // the file is fine: never removed as damaged
+      continue;
     }
     e.state = psFailed;
     if (removeCorrupted_) {
@@ -178,7 +179,7 @@ std::vector<int> TOrvexMView::PaintedCells() {
     if (left >= cw || top >= ch || left + thumbW_ <= 0 || top + thumbH_ <= 0) continue;
     cells.push_back(i);
     if (e.fileName.empty()) continue;
-    if (e.state == psReady || e.state == psFailed) {
+    if (e.state == psReady || e.state == psFailed || e.state == psNoRoom) {
       int64_t mtime = 0, ns = 0, size = 0;
       FileStamp(e.fileName, mtime, ns, size);
       if (mtime != e.mtime || ns != e.mtimeNs || size != e.size) DropPicture(e);
@@ -280,6 +281,10 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     p.drawLine(box.topRight(), box.bottomLeft());
     p.setPen(acdShown ? highlightText : QColor(96, 0, 0));
     p.drawText(box, Qt::AlignCenter, tr("damaged"));
+  } else if (!hasPicture && e.state == psNoRoom) {
+    const QRect box(left + 4, top + upperGap_ + 2, thumbW_ - 8, std::max(availH - 4, 1));
+    p.setPen(acdShown ? highlightText : QColor(96, 0, 0));
+    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, tr("out of space: the temporary folder is full"));
   } else if (!hasPicture && e.state == psQueued) {
     // Waiting for a worker: the place the picture will take.
     p.setPen(QPen(color(kBevelGray), 1, Qt::DotLine));

@@ -62,8 +62,9 @@ class TOrvexMView : public TOXView {
   Q_OBJECT
 
  public:
-  // Where an entry's picture stands.
-  enum TPictureState { psNone, psQueued, psReady, psFailed };
+  // Where an entry's picture stands; psNoRoom: read, but the store could not take it (its temporary folder is
+  // full or cannot be written).
+  enum TPictureState { psNone, psQueued, psReady, psFailed, psNoRoom };
 
   // pool: where pictures are decoded; the program's pool when null.
   explicit TOrvexMView(QWidget* parent = nullptr, const platform::ISystem* system = nullptr,

@@ -315,6 +315,28 @@ TEST(ThumbGridTest, DrawingOfSelectionHighlightAndShortenedCaptionByPixels) {
   EXPECT_LE(std::abs((first - 108) - (207 - last)), 4);
 }
 
+TEST(ThumbGridTest, APictureTheStoreCannotTakeIsOutOfSpaceNotDamaged) {
+  TempDir dir;
+  Save(Solid(40, 30, 0, 0, 255), (dir.path / "a.bmp").string());
+  // The store's temporary file cannot be made in a folder that does not exist.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  setenv("TMPDIR", (dir.path / "missing").c_str(), 1);
+  {
+    GridFixture f;
+    TOrvexMView& g = f.grid;
+    g.SetRemoveCorrupted(true);
+    g.AddEntry();
+    g.SetEntryFile(0, (dir.path / "a.bmp").string());
+    PaintAndDeliver(g, f.pool);
+    ASSERT_EQ(g.EntryCount(), 1);  // kept: the file is fine
+    EXPECT_EQ(g.PictureState(0), TOrvexMView::psNoRoom);
+    g.grab();  // and painted with its reason
+  }
+  if (saved) setenv("TMPDIR", before.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
 TEST(ThumbGridTest, WheelEventsScrollByTheirKind) {
   GridFixture f;
   TOrvexMView& g = f.grid;
