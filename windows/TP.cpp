@@ -51,6 +51,7 @@ constexpr int kMinPreviewSide = 256;
 constexpr const char* kSortByKey = "Sort by";
 constexpr const char* kSortDescendingKey = "Sort descending";
 constexpr const char* kThumbSizeKey = "Thumbnail size";
+constexpr const char* kCaptionsKey = "Captions";
 constexpr int kSizeSliderWidth = 160;
 constexpr int kRefreshDelayMs = 300;
 constexpr int kTreeRestMs = 250;
@@ -86,6 +87,8 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   DirectoryTreeItem = AddItem(view, "Directory Tree", {}, 1);
   PreviewItem = AddItem(view, "Preview", {}, 1);
   ACDStyleItem = AddItem(view, "ACD Style", {}, 1);
+  CaptionsItem = AddItem(view, "Captions", {}, 1);
+  connect(CaptionsItem, &QAction::triggered, this, [this] { CaptionsItemClick(); });
   view->addSeparator();
   SavePosItem = AddItem(view, "Save window layout/position", {}, -1);
   OnTopItem = AddItem(view, "Always on Top", Qt::CTRL | Qt::Key_A, 0);
@@ -198,7 +201,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   OrvexMView->OnImageOpen = [this](ox::TOrvexMView*, int idx) { OrvexMViewImageOpen(idx); };
   // The headers are read by the workers with the thumbnails, so listing a folder reads no file.
   OrvexMView->OnImageInfo = [this](ox::TOrvexMView*, int idx, int w, int h, int bits) {
-    if (ox::TOXMText* info = OrvexMView->InfoCaption(idx))
+    if (ox::TOXMText* info = OrvexMView->InfoCaption(idx); info && CaptionsItem->isChecked())
       info->SetCaption(bits == 0 ? std::string("?")
                                  : std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits) + "b");
   };
@@ -239,6 +242,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   const long long sortBy = ini.ReadInteger(kSection, kSortByKey, tsName);
   SortItems[sortBy >= 0 && sortBy < tsCount ? int(sortBy) : int(tsName)]->setChecked(true);
   SortDescendingItem->setChecked(ini.ReadBool(kSection, kSortDescendingKey, false));
+  CaptionsItem->setChecked(ini.ReadBool(kSection, kCaptionsKey, true));
   SetThumbSize(int(ini.ReadInteger(kSection, kThumbSizeKey, kDefaultThumbSize)));
   setGeometry(int(ini.ReadInteger(kSection, "Left", kDefaultLeft)), int(ini.ReadInteger(kSection, "Top", kDefaultTop)),
               int(ini.ReadInteger(kSection, "Width", kDefaultWidth)),
@@ -395,8 +399,10 @@ void TThumbnailsFrm::InsertFile(int index, const std::string& name) {
   OrvexMView->InsertEntryQuiet(index);
   const int n = std::min(index, OrvexMView->EntryCount() - 1);
   OrvexMView->SetEntryFile(n, PathOf(name));
-  OrvexMView->TopCaption(n)->SetCaption(std::to_string(n));
-  OrvexMView->BottomCaption(n)->SetCaption(name);
+  if (CaptionsItem->isChecked()) {
+    OrvexMView->TopCaption(n)->SetCaption(std::to_string(n));
+    OrvexMView->BottomCaption(n)->SetCaption(name);
+  }
   OrvexMView->BottomCaption(n)->Background = kNameBackground;
 }
 
@@ -480,6 +486,7 @@ void TThumbnailsFrm::ReportError(const std::string& text) {
 }
 
 void TThumbnailsFrm::NumberEntries() {
+  if (!CaptionsItem->isChecked()) return;
   for (int i = 0; i < OrvexMView->EntryCount(); ++i) OrvexMView->TopCaption(i)->SetCaption(std::to_string(i));
   OrvexMView->update();
 }
@@ -603,16 +610,37 @@ void TThumbnailsFrm::SetThumbSize(int size) {
     const QSignalBlocker block(SizeSlider);
     SizeSlider->setValue(size);
   }
+  ApplyCellSize();
+}
+
+void TThumbnailsFrm::ApplyCellSize() {
   // The three captions take a line each (the gaps they make for themselves, and the information line).
   const int line = QFontMetrics(OrvexMView->font()).height();
-  const int captions = (line + kTopCaptionGap) + (line + kBottomCaptionGap) + line;
+  const int captions = CaptionsItem->isChecked() ? (line + kTopCaptionGap) + (line + kBottomCaptionGap) + line : 0;
   OrvexMView->BeginUpdateBlock();
-  OrvexMView->SetThumbWidth(size);
-  OrvexMView->SetThumbHeight(size + captions);
+  OrvexMView->SetThumbWidth(thumbSize_);
+  OrvexMView->SetThumbHeight(thumbSize_ + captions);
   OrvexMView->EndUpdateBlock();
   // The pictures stored were made for the old cells.
   OrvexMView->ReloadPictures();
   if (OrvexMView->SelectedIndex() >= 0) OrvexMView->MakeVisible(OrvexMView->SelectedIndex());
+}
+
+void TThumbnailsFrm::CaptionsItemClick() {
+  const bool on = CaptionsItem->isChecked();
+  OrvexMView->BeginUpdateBlock();
+  // The gaps never shrink by themselves: they start again from nothing and the captions make them anew.
+  OrvexMView->SetUpperGap(0);
+  OrvexMView->SetBottomGap(0);
+  for (int i = 0; i < OrvexMView->EntryCount(); ++i) {
+    OrvexMView->TopCaption(i)->SetCaption(on ? std::to_string(i) : std::string());
+    OrvexMView->BottomCaption(i)->SetCaption(
+        on ? QFileInfo(QString::fromStdString(OrvexMView->EntryFile(i))).fileName().toStdString() : std::string());
+    // Read again with the pictures, which the new cells need anyway.
+    OrvexMView->InfoCaption(i)->SetCaption({});
+  }
+  OrvexMView->EndUpdateBlock();
+  ApplyCellSize();
 }
 
 bool TThumbnailsFrm::eventFilter(QObject* watched, QEvent* e) {
@@ -667,6 +695,7 @@ void TThumbnailsFrm::ApplicationEventsIdle() {
   ini_->WriteInteger(kSection, kSortByKey, SortBy());
   ini_->WriteBool(kSection, kSortDescendingKey, SortDescendingItem->isChecked());
   ini_->WriteInteger(kSection, kThumbSizeKey, thumbSize_);
+  ini_->WriteBool(kSection, kCaptionsKey, CaptionsItem->isChecked());
   ini_->EndUpdate();
 }
 

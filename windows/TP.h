@@ -66,6 +66,8 @@ class TThumbnailsFrm : public QMainWindow {
   ox::TOrvex* OrvexView;
   // The commands on the selected pictures, in "File" and the grid's context menu.
   QAction *OpenItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
+  // "Captions" off gives the picture the whole cell.
+  QAction* CaptionsItem;
   QAction *CloseItem, *DirectoryTreeItem, *PreviewItem, *ACDStyleItem, *SavePosItem, *OnTopItem, *UpdateItem,
       *RememberLastFolderItem, *ResizeWindowItem, *ShowInTaskBarItem;
   // "Sort By": one item a key (in TThumbSort's order) and "Descending".
@@ -106,6 +108,7 @@ class TThumbnailsFrm : public QMainWindow {
   int ThumbSize() const { return thumbSize_; }
   // Cells whose pictures get `size` pixels both ways below and above their captions (clamped to the range).
   void SetThumbSize(int size);
+  void CaptionsItemClick();
   TThumbSort SortBy() const;
   // Lists the folder again in the order chosen, keeping the selected picture.
   void SortItemClick();
@@ -124,6 +127,8 @@ class TThumbnailsFrm : public QMainWindow {
   void ShowFolderInTree();
   void ShowPlaceOfFolder();
   void ListFolder();
+  // Cells of the size chosen, with room for the captions when they are shown; the pictures made again.
+  void ApplyCellSize();
   // The folder's pictures in the chosen order.
   std::vector<TFolderFile> FolderFiles() const;
   std::string PathOf(const std::string& name) const;

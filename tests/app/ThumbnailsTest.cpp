@@ -492,4 +492,38 @@ TEST_F(TThumbnailsTest, WalkingTheTreeListsOnlyTheFolderTheSelectionRestsOn) {
   EXPECT_FALSE(t.TreeWalkPending());
 }
 
+TEST_F(TThumbnailsTest, CaptionsOffGiveThePictureTheWholeCellAndComeBackWithTheirTexts) {
+  Picture("a.ppm", 400, 400);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  Settle();
+  EXPECT_EQ(g.InfoCaption(0)->Caption(), "400x400x24b");
+  t.CaptionsItem->trigger();
+  EXPECT_EQ(g.TopCaption(0)->Caption(), "");
+  EXPECT_EQ(g.BottomCaption(0)->Caption(), "");
+  EXPECT_EQ(g.InfoCaption(0)->Caption(), "");
+  EXPECT_EQ(g.UpperGap() + g.BottomGap(), 0);
+  EXPECT_EQ(g.ThumbHeight(), g.ThumbWidth());
+  Settle();
+  EXPECT_EQ(g.InfoCaption(0)->Caption(), "");  // stays off
+  int w = 0, h = 0;
+  ASSERT_TRUE(g.PictureSize(0, w, h));
+  EXPECT_EQ(h, g.ThumbHeight());
+  t.ApplicationEventsIdle();
+  Start();
+  app::TThumbnailsFrm& again = Thumbs();
+  EXPECT_FALSE(again.CaptionsItem->isChecked());
+  Click("ThumbnailsItem");
+  EXPECT_EQ(again.OrvexMView->BottomCaption(0)->Caption(), "");
+  again.CaptionsItem->trigger();
+  Settle();
+  ox::TOrvexMView& g2 = *again.OrvexMView;
+  EXPECT_EQ(g2.TopCaption(0)->Caption(), "0");
+  EXPECT_EQ(g2.BottomCaption(0)->Caption(), "a.ppm");
+  EXPECT_EQ(g2.InfoCaption(0)->Caption(), "400x400x24b");
+  EXPECT_GT(g2.UpperGap(), 2);
+}
+
 }  // namespace
