@@ -554,7 +554,7 @@ void TThumbnailsFrm::OrvexMViewImageSelect(int index) {
   const qreal ratio = OrvexView->devicePixelRatioF();
   r.boxW = std::max(int(OrvexView->width() * ratio), kMinPreviewSide);
   r.boxH = std::max(int(OrvexView->height() * ratio), kMinPreviewSide);
-  r.filter = ox::rfTriangle;
+  r.filter = ox::rfFastLinear;
   r.background = OrvexView->Background();
   previewLoader_->Load(r);
 }
