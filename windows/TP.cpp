@@ -72,6 +72,8 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   QMenu* file = menuBar()->addMenu("&File");
   OpenItem = AddItem(file, "Open", {}, -1);
   connect(OpenItem, &QAction::triggered, this, [this] { OrvexMViewImageOpen(OrvexMView->SelectedIndex()); });
+  OpenInNewWindowItem = AddItem(file, "Open in New Window", {}, -1);
+  connect(OpenInNewWindowItem, &QAction::triggered, this, [this] { OpenInNewWindowItemClick(); });
   CopyPathItem = AddItem(file, "Copy Path", Qt::CTRL | Qt::SHIFT | Qt::Key_C, -1);
   connect(CopyPathItem, &QAction::triggered, this, [this] { CopyPathItemClick(); });
   OpenFolderItem = AddItem(file, "Open Containing Folder", {}, -1);
@@ -178,7 +180,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
     if (i >= 0 && !OrvexMView->IsSelected(i)) OrvexMView->SetSelectedIndex(i);
     if (SelectedEntries().empty()) return;
     QMenu menu(this);
-    menu.addActions({OpenItem, CopyPathItem, OpenFolderItem});
+    menu.addActions({OpenItem, OpenInNewWindowItem, CopyPathItem, OpenFolderItem});
     menu.addSeparator();
     menu.addActions({RenameItem, TrashItem});
     menu.exec(OrvexMView->mapToGlobal(at));
@@ -495,6 +497,12 @@ void TThumbnailsFrm::CopyPathItemClick() {
   std::string text;
   for (int i : SelectedEntries()) text += (text.empty() ? "" : "\n") + OrvexMView->EntryFile(i);
   if (!text.empty() && setup_.services.clipboard) setup_.services.clipboard->SetText(text);
+}
+
+// Another instance of the program for each picture chosen.
+void TThumbnailsFrm::OpenInNewWindowItemClick() {
+  if (!setup_.services.shell) return;
+  for (int i : SelectedEntries()) setup_.services.shell->StartNewInstance({OrvexMView->EntryFile(i)});
 }
 
 void TThumbnailsFrm::OpenFolderItemClick() {

@@ -65,7 +65,7 @@ class TThumbnailsFrm : public QMainWindow {
   ox::TOrvexMView* OrvexMView;
   ox::TOrvex* OrvexView;
   // The commands on the selected pictures, in "File" and the grid's context menu.
-  QAction *OpenItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
+  QAction *OpenItem, *OpenInNewWindowItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
   // "Captions" off gives the picture the whole cell.
   QAction* CaptionsItem;
   QAction *CloseItem, *DirectoryTreeItem, *PreviewItem, *ACDStyleItem, *SavePosItem, *OnTopItem, *UpdateItem,
@@ -92,6 +92,7 @@ class TThumbnailsFrm : public QMainWindow {
   // The selected entries in display order (Ctrl and Shift add to the selection).
   std::vector<int> SelectedEntries() const;
   void CopyPathItemClick();
+  void OpenInNewWindowItemClick();
   void OpenFolderItemClick();
   // Asks the new name of the current picture; an existing file is never replaced.
   void RenameItemClick();

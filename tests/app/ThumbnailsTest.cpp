@@ -383,9 +383,14 @@ TEST_F(TThumbnailsTest, ThreePicturesChosenWithCtrlAndShiftGoToTheTrashAfterTheM
   g.SelectAt(at(4).x(), at(4).y(), Qt::ControlModifier);
   EXPECT_EQ(t.SelectedEntries(), (std::vector<int>{1, 2, 4}));
 
-  // Copy Path puts the three paths on the clipboard, one a line.
+  // Copy Path puts the three paths on the clipboard, one a line; Open in New Window starts an instance each.
   t.CopyPathItem->trigger();
   EXPECT_EQ(clipboard.Text, dir / "b.ppm" + "\n" + dir / "c.ppm" + "\n" + dir / "e.ppm");
+  t.OpenInNewWindowItem->trigger();
+  ASSERT_EQ(shell.Log.size(), 3u);
+  EXPECT_NE(shell.Log[2].find(dir / "e.ppm"), std::string::npos);
+  EXPECT_EQ(shell.Log[0].rfind("instance", 0), 0u);
+  shell.Log.clear();
 
   // "No" keeps them all.
   ui.Answers = {platform::TMsgAnswer::No};
