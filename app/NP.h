@@ -104,6 +104,8 @@ class TMainFrm : public QMainWindow {
   bool AskToSaveChanges();
   // Before a command replaces the picture: asks when there are edits to lose; false when it must not go on.
   bool ConfirmReplace();
+  // The question before files go to the Trash (unless the options turned it off); false when they stay.
+  bool ConfirmTrash(const std::vector<std::string>& paths);
   // The file that was read only in part and is still current, else empty.
   const std::string& PartialFile() const { return partialFile_; }
   // Pictures shown from the prefetch cache so far.

@@ -160,8 +160,18 @@ void TMainFrm::Halt() {
   if (setup_.halt) setup_.halt();
 }
 
+bool TMainFrm::ConfirmTrash(const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  if (!Options().ConfirmBeforeRemoveFile) return true;
+  const std::string what =
+      paths.size() == 1 ? "Delete file \n\n\"" + paths.front() + "\"" : "Delete " + std::to_string(paths.size()) + " files";
+  return setup_.services.ui->MessageBox("Delete file", what + "\n\nto Trash?", TMsgButtons::YesNo,
+                                        TMsgKind::Question) == TMsgAnswer::Yes;
+}
+
 void TMainFrm::DeleteFileItemClick() {
   if (!IsRegularFile(currentFile_)) return;
+<<<<<<< HEAD
   if (Options().ConfirmBeforeRemoveFile &&
       setup_.services.ui->MessageBox("Delete file", "Delete file \n\n\"" + currentFile_ + "\"\n\nto Trash?",
                                      TMsgButtons::YesNo, TMsgKind::Question) != TMsgAnswer::Yes)
@@ -172,6 +182,11 @@ void TMainFrm::DeleteFileItemClick() {
   const std::vector<std::string> before = folderSteps_.Candidates(deleted, TFolderStep::Previous);
   if (!setup_.services.shell->MoveToTrash(deleted)) {
     ReportError("Cannot move \"" + deleted + "\" to the Trash.");
+=======
+  if (!ConfirmTrash({currentFile_})) return;
+  if (!setup_.services.shell->MoveToTrash(currentFile_)) {
+    ReportError("Cannot move \"" + currentFile_ + "\" to the Trash.");
+>>>>>>> issue45
     return;
   }
   // Only a completed deletion ends the program; the picture stays on screen otherwise.
