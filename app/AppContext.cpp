@@ -138,6 +138,7 @@ void TAppContext::ShowExternalEditors() {
 std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
   const gfx::TDib& picture = mainFrm_->Orvex->Picture();
   attrForm_->ShowFile(path, picture.Width(), picture.Height());
+  attrForm_->ShowPhoto(ox::SummarizePhoto(mainFrm_->Orvex->IOComponent().Params));
   if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
   return attrForm_->ChReadOnly->isChecked();
 }
