@@ -95,9 +95,11 @@ void TMainFrm::ShowPlayerFrame() {
   }
   showingFrame_ = true;
   ox::TFrameSequence::ToPicture(*frame, Orvex->Picture(), *Orvex->AlphaMask());
-  // A save writes the whole canvas, not the first frame's place in it.
+  // A save writes the whole canvas, not the first frame's place in it, with any colours its frames had.
   ox::TIOParamsVals& params = Orvex->IOComponent().Params;
   params.GifLeft = params.GifTop = 0;
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = 3;
   params.Width = frame->width;
   params.Height = frame->height;
   Orvex->UpdateLayout();

@@ -12,6 +12,7 @@
 #include "imaging/io/oxio.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
+#include "tools/convert/ConvertFrames.h"
 #include "tools/convert/ConvertInfo.h"
 #include "tools/convert/ConvertOptions.h"
 #include "tools/convert/ConvertSetup.h"
@@ -146,6 +147,18 @@ int main(int argc, char** argv) {
   }
 
   if (written) return 0;
+  if (options.frame) {
+    // An animation's frame as it is shown, on the whole canvas; a still GIF keeps the frame as read.
+    gfx::TDib composed;
+    std::string reason;
+    if (vc::LoadComposedFrame(in, *options.frame, composed, reason)) {
+      dib = std::move(composed);
+      // A composed frame holds any colours its frames had.
+      io.Params.GifLeft = io.Params.GifTop = 0;
+      io.Params.BitsPerSample = 8;
+      io.Params.SamplesPerPixel = 3;
+    }
+  }
   size_t firstStep = 0;
   if (resizedWhileLoading) {
     dib = std::move(resized);
