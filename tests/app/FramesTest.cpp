@@ -1,6 +1,7 @@
 // Moving pictures in the main window: an animated GIF played on a fake clock, paused and stepped, stopped by
 // an edit and saved as the frame shown; the pages of a TIFF stepped and the folder after the last one.
 #include <QAction>
+#include <QTest>
 #include <cstdlib>
 
 #include "AppTestUtil.h"
@@ -171,6 +172,8 @@ TEST_F(TFramesWindowTest, TiffPagesStepWithCtrlPageKeysAndTheFolderGoesOnAfterTh
                          "' && convert -size 7x2 xc:white '" + dir / "pages/b.ppm" + "'").c_str()),
             0);
   StartWithClock();
+  frm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
   ASSERT_TRUE(frm->OpenFile(dir / "pages/a.tif", app::kOpenCommandSteps));
   EXPECT_EQ(frm->Player(), nullptr);
   EXPECT_EQ(frm->PageCount(), 3);
@@ -186,7 +189,9 @@ TEST_F(TFramesWindowTest, TiffPagesStepWithCtrlPageKeysAndTheFolderGoesOnAfterTh
                {"PrevPageItem", 4, "/ page 2/3"}, {"NextPageItem", 5, "/ page 3/3"},
                {"NextPageItem", 7, " bites"}};
   for (const auto& s : steps) {
-    Click(s.item);
+    // The keys themselves, with the view holding the focus as it does.
+    QTest::keyClick(frm->Orvex, s.item == std::string("NextPageItem") ? Qt::Key_PageDown : Qt::Key_PageUp,
+                    Qt::ControlModifier);
     EXPECT_EQ(Width(), s.width) << s.item << " " << s.status;
     EXPECT_TRUE(frm->StatusPanel(1).endsWith(s.status)) << frm->StatusPanel(1).toStdString();
   }
