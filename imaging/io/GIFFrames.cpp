@@ -68,8 +68,10 @@ void TGifFrameSource::Index() {
   TOXReader reader(*stream_, TOXReader::Buffered);
   uint8_t header[13];
   if (!reader.ReadInto(header, 13) || std::memcmp(header, "GIF", 3) != 0) return;
-  canvasWidth_ = LoadU16LE(header + 6);
-  canvasHeight_ = LoadU16LE(header + 8);
+  canvasWidth_ = screenWidth_ = LoadU16LE(header + 6);
+  canvasHeight_ = screenHeight_ = LoadU16LE(header + 8);
+  version_.assign(reinterpret_cast<const char*>(header), 6);
+  aspect_ = header[12];
   backgroundIndex_ = header[11];
   TGifPalette global;
   if ((header[10] & 0x80) && !ReadTable(reader, header[10], global)) return;
@@ -157,6 +159,41 @@ bool TGifFrameSource::Decode(int index, TFramePixels& out, std::string& reason) 
   if (f.transparent) words[f.transparentIndex] &= 0x00FFFFFFu;
   for (size_t i = 0; i < indexes_.size(); ++i) out.bgra[i] = words[indexes_[i]];
   return true;
+}
+
+void TGifFrameSource::FrameParams(int index, TIOParamsVals& params) const {
+  const TGifFrame& f = frames_[size_t(index)];
+  TGifPalette pal;
+  if (!f.local.empty() || !global_.empty()) {
+    pal.entries = f.local.empty() ? global_ : f.local;
+    pal.bits = 1;
+    while ((1 << pal.bits) < int(pal.entries.size())) ++pal.bits;
+    pal.Build();
+  } else {
+    pal = GrayRamp();
+  }
+  TGifPalette global;
+  global.entries = global_;
+  global.Build();
+  params.FileType = oxffGIF;
+  params.GifVersion = version_;
+  params.GifScreenWidth = screenWidth_;
+  params.GifScreenHeight = screenHeight_;
+  params.GifAspectRatio = aspect_;
+  params.GifBackgroundColor = global.lookup[backgroundIndex_];
+  params.GifImageCount = FrameCount();
+  params.SamplesPerPixel = 1;
+  params.GifLeft = f.info.left;
+  params.GifTop = f.info.top;
+  params.Width = f.info.width;
+  params.Height = f.info.height;
+  params.GifDelayTime = f.info.delayMs / kCentisecond;
+  params.GifTransparent = f.transparent;
+  params.GifTransparentColor = pal.lookup[f.transparentIndex];
+  params.GifInterlaced = f.interlaced;
+  params.BitsPerSample = pal.bits;
+  params.SetColorMapCount(pal.Count()) = pal.entries;
+  params.ColorMapCount = pal.Count();
 }
 
 }  // namespace ox

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/io/oxframes.h"
+#include "imaging/io/oxioparams.h"
 #include "imaging/model/oxstreams.h"
 #include "platform/gfx/Dib.h"
 
@@ -30,6 +31,9 @@ class TGifFrameSource : public TFrameSource {
   int FrameCount() const override { return int(frames_.size()); }
   const TFrameInfo& Info(int index) const override { return frames_[size_t(index)].info; }
   bool Decode(int index, TFramePixels& out, std::string& reason) override;
+  // The frame's own record as the one-frame reader gives it (position, size, delay, transparency, palette,
+  // the screen), without reading its pixels.
+  void FrameParams(int index, TIOParamsVals& params) const;
 
  private:
   struct TGifFrame {
@@ -46,6 +50,8 @@ class TGifFrameSource : public TFrameSource {
   std::vector<TGifFrame> frames_;
   std::vector<gfx::TRGB> global_;
   uint8_t backgroundIndex_ = 0;
+  std::string version_;
+  int screenWidth_ = 0, screenHeight_ = 0, aspect_ = 0;
   int canvasWidth_ = 0, canvasHeight_ = 0;
   uint32_t clearColour_ = 0;
   bool complete_ = false;
