@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "imaging/io/oxparamspages.h"
 #include "imaging/model/oxthreadpool.h"
 #include "imaging/view/OrvexMIO.h"
 #include "imaging/view/OrvexMView.h"
@@ -126,6 +127,32 @@ TEST(MultiFrame, TiffPagesEachBecomeAnEntry) {
     EXPECT_EQ(g.mio.FrameParams(i)->TiffImageIndex, i);
   }
   EXPECT_EQ(g.Pixel(2, 0, 0), kBlue);
+}
+
+TEST(MultiFrame, TheParametersDialogEditsTheEntrysOwnRecord) {
+  NEED_CONVERT();
+  testsupport::TTempDir dir;
+  TGrid g;
+  g.mio.LoadGifFrames(MakeGif(dir));
+  ASSERT_EQ(g.grid.EntryCount(), 3);
+  EXPECT_FALSE(g.mio.ShowParamsDialog(1, ppfGIF));  // no current picture yet
+  g.grid.SetSelectedIndex(1);
+  const TParamsDialogHook saved = ParamsDialogHook;
+  for (bool ok : {false, true}) {
+    int shownWidth = 0, shownLeft = -1;
+    ParamsDialogHook = [&](TOrvexIO& io, int) {
+      shownWidth = io.Bitmap()->Width();
+      shownLeft = io.Params.GifLeft;
+      io.Params.GifDelayTime = 77;
+      return ok;
+    };
+    EXPECT_EQ(g.mio.ShowParamsDialog(1, ppfGIF), ok);
+    EXPECT_EQ(shownWidth, 6);  // the composed frame
+    EXPECT_EQ(shownLeft, 1);   // the frame's own record
+    EXPECT_EQ(g.mio.FrameParams(1)->GifDelayTime, ok ? 77 : 0);
+  }
+  ParamsDialogHook = saved;
+  EXPECT_EQ(g.mio.FrameParams(0)->GifDelayTime, 20);
 }
 
 TEST(MultiFrame, AGridDestroyedFirstIsForgotten) {
