@@ -31,6 +31,10 @@ TMainFrm::TMainFrm(TMainFrmSetup setup)
   Orvex->SetCenter(true);
   Orvex->SetMouseInteract(ox::MouseBit(ox::miSelect));
   Orvex->OnImageChange = [this](ox::TOrvexView*) { OrvexImageChange(); };
+  // Any edit but a quarter turn or a flip means the file's blocks cannot simply be turned any more.
+  Orvex->ProcComponent().OnChange = [this](ox::TOrvexProc*) {
+    if (!turning_) losslessTurn_.reset();
+  };
   Orvex->ProcComponent().Clipboard = setup_.services.clipboard;
   Orvex->setContextMenuPolicy(Qt::CustomContextMenu);
   setCentralWidget(Orvex);

@@ -9,14 +9,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ProgressShow.h"
 #include "app/FolderSteps.h"
 #include "app/FramePlayer.h"
+#include "app/PrefetchCache.h"
 #include "app/settings/IniFile.h"
 #include "app/settings/ViewerOptions.h"
+#include "imaging/io/JPEGLossless.h"
 #include "platform/Services.h"
 
 class QAction;
@@ -104,6 +107,10 @@ class TMainFrm : public QMainWindow {
   bool ConfirmReplace();
   // The file that was read only in part and is still current, else empty.
   const std::string& PartialFile() const { return partialFile_; }
+  // Pictures shown from the prefetch cache so far.
+  int PrefetchHits() const { return prefetchHits_; }
+  // Decoded pictures the prefetch cache holds now.
+  size_t PrefetchedBytes() const { return prefetch_ ? prefetch_->Bytes() : 0; }
 
   // --- commands ---
   void OpenItemClick();
@@ -286,6 +293,18 @@ class TMainFrm : public QMainWindow {
   void ApplyMenuStyle();
   // "AutoResize" fits the picture again after it turned.
   void FitAfterTurn();
+  // Lossless JPEG saving (NPLossless.cpp): what a freshly opened JPEG's blocks need to show as the picture
+  // does; a quarter turn or flip command, which keeps that knowledge; "Save..." over the JPEG by turning
+  // its blocks (false when that cannot be done, and the picture is to be encoded anew).
+  void TrackOpenedTurn();
+  // Prefetching (NPPrefetch.cpp): the budget from the option, the cache made on first use, the neighbours of
+  // the current picture asked for, and a picture shown from the cache (false when it holds none for `path`).
+  size_t PrefetchBudget() const;
+  void MakePrefetchCache();
+  void PrefetchNeighbours();
+  bool ShowPrefetched(const std::string& path);
+  void TurnCommand(ox::TJpegTurn turn, const std::function<void()>& work);
+  bool SaveLosslessly();
   bool RunFirstShowFile();
   void CopyToHomeCatalog();
   // Adds a menu item: its name, caption, shortcut and handler; check items flip before the handler runs.
@@ -330,6 +349,14 @@ class TMainFrm : public QMainWindow {
   QProgressBar* progressBar_ = nullptr;
   std::unique_ptr<TProgressShow> progress_;
   std::string partialFile_;
+  // The turn from the current JPEG file's stored blocks to the picture shown, while nothing but quarter
+  // turns and flips changed it since it was opened or saved; empty otherwise.
+  std::optional<ox::TJpegTurn> losslessTurn_;
+  std::unique_ptr<TPrefetchCache> prefetch_;
+  // The way the user last stepped through the folder: its neighbour that way is decoded first.
+  TFolderStep lastStep_ = TFolderStep::Next;
+  int prefetchHits_ = 0;
+  bool turning_ = false;
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
   std::string wallpaperPath_;

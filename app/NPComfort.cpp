@@ -85,6 +85,8 @@ void TMainFrm::ApplyComfortOptions() {
   Orvex->SetAlphaBackground(Checked(*this, "ChessboardItem") ? ox::oxabChessboard : ox::oxabBackground);
   Orvex->EnlargeToFit = Checked(*this, "EnlargeSmallItem");
   Orvex->WheelParams.AtCursor = o.WheelZoomAtCursor;
+  ox::ExifAutoOrient = o.AutoOrient;
+  platform::SetColourManagement(o.ColourManagement);
   Orvex->HScrollParams.LineStep = Orvex->VScrollParams.LineStep = kKeyLineStep;
   ox::TOrvexProc& proc = Orvex->ProcComponent();
   proc.UndoSteps = true;
@@ -115,6 +117,7 @@ bool TMainFrm::StepPicture(TFolderStep step) {
   const std::vector<std::string> candidates = folderSteps_.Candidates(currentFile_, step);
   if (candidates.empty()) return false;
   if (!ConfirmReplace()) return false;
+  if (step == TFolderStep::Next || step == TFolderStep::Previous) lastStep_ = step;
   // A file that does not load is passed over for the one after it.
   for (const std::string& path : candidates)
     if (OpenFile(path, kOpenCommandSteps | osQuiet)) return true;

@@ -40,6 +40,7 @@ bool TMainFrm::SaveItemClick() {
                                        platform::TMsgKind::Warning) != platform::TMsgAnswer::Yes)
       return false;
   }
+  if (SaveLosslessly()) return true;
   const std::string error = WritePicture(currentFile_);
   if (!error.empty()) {
     ReportError(error);
@@ -50,6 +51,7 @@ bool TMainFrm::SaveItemClick() {
   // The file now holds the one picture shown.
   picturesInFile_ = pageCount_ = 0;
   DropFrames();
+  losslessTurn_.reset();
   return true;
 }
 
@@ -117,12 +119,19 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
       if (turns) FitAfterTurn();
     };
   };
-  AddItem(menu, "RotateLeftItem", "Rotate Left", Qt::Key_L, op([p] { p().Rotate(90, true); }, true));
-  AddItem(menu, "RotateRightItem", "Rotate Right", Qt::Key_R, op([p] { p().Rotate(-90, true); }, true));
+  // Quarter turns and flips of a JPEG can be saved by turning its blocks, without a new encoding.
+  auto turn = [this](ox::TJpegTurn t, std::function<void()> work) {
+    return [this, t, work = std::move(work)] {
+      TurnCommand(t, work);
+      FitAfterTurn();
+    };
+  };
+  AddItem(menu, "RotateLeftItem", "Rotate Left", Qt::Key_L, turn(ox::TJpegTurn::Rotate270, [p] { p().Rotate(90, true); }));
+  AddItem(menu, "RotateRightItem", "Rotate Right", Qt::Key_R, turn(ox::TJpegTurn::Rotate90, [p] { p().Rotate(-90, true); }));
   // V belongs to the thumbnails window once that exists; until then it flips.
   // V belongs to "Thumbnails", which comes first in the menus.
-  AddItem(menu, "VerticalItem", "Vertical Flip", {}, op([p] { p().Flip(1); }, true));
-  AddItem(menu, "HorizomtalItem", "Horizontal Flip", Qt::Key_H, op([p] { p().Flip(0); }, true));
+  AddItem(menu, "VerticalItem", "Vertical Flip", {}, turn(ox::TJpegTurn::FlipV, [p] { p().Flip(1); }));
+  AddItem(menu, "HorizomtalItem", "Horizontal Flip", Qt::Key_H, turn(ox::TJpegTurn::FlipH, [p] { p().Flip(0); }));
   AddItem(menu, "RotateItem", "Custom/Fine Rotate...", Qt::CTRL | Qt::Key_U, [this] { RotateItemClick(); });
   AddItem(menu, "ChangeSizeItem", "Change Size...", Qt::CTRL | Qt::Key_R, [this] { ChangeSizeItemClick(); });
   menu->addSeparator();

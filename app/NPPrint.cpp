@@ -36,6 +36,7 @@ void TMainFrm::PrintSelItemClick() {
   // The part prints at the picture's own resolution and in the view's dialog language.
   io.Params.DpiX = Orvex->DpiX();
   io.Params.DpiY = Orvex->DpiY();
+  io.Params.IccProfile = Orvex->IOComponent().Params.IccProfile;
   io.MsgLanguage = Orvex->IOComponent().MsgLanguage;
   ox::ShowPrintDialog(io, 0, *Services().printer, {}, this);
 }

@@ -9,11 +9,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include "imaging/io/oxiccprofile.h"
 #include "imaging/io/oxio.h"
+#include "imaging/proc/oxcolourmanage.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
 #include "tools/convert/ConvertFrames.h"
 #include "tools/convert/ConvertInfo.h"
+#include "tools/convert/ConvertLossless.h"
 #include "tools/convert/ConvertOptions.h"
 #include "tools/convert/ConvertSetup.h"
 #include "tools/convert/ConvertStream.h"
@@ -42,6 +45,18 @@ void Load(ox::TOrvexIO& io, const std::string& name) {
     io.LoadFromFile(name);
   else
     io.LoadFromFileFormat(name, ox::DetectFileFormat(name, false));
+}
+
+// The EXIF orientation the loads of a JPEG turn it from (1 when none, or when the header is unreadable).
+int JpegOrientation(const std::string& name, bool autoOrient) {
+  ox::TOrvexIO probe;
+  probe.AutoOrient = autoOrient;
+  try {
+    probe.ReadParamsFromFile(name);
+  } catch (const std::exception&) {
+    return 1;
+  }
+  return probe.Aborted || !probe.OrientsLoads() ? 1 : probe.Params.ExifOrientation;
 }
 
 bool CanWrite(const std::string& ext) {
@@ -98,6 +113,7 @@ int main(int argc, char** argv) {
   ox::TOrvexIO io;
   io.SetAttachedBitmap(&dib);
   io.AutoAdjustDPI = options.squarePixels;
+  io.AutoOrient = !options.keepOrientation;
   const std::string outExt = ox::LowerExtension(options.output);
   try {
     vc::ApplyParams(options, io.Params, outExt);
@@ -120,6 +136,15 @@ int main(int argc, char** argv) {
 
   if (!CanWrite(outExt))
     return Fail(kExitUsage, "cannot write '" + options.output + "': no writer for the extension '" + outExt + "'");
+
+  const std::string inExt = ox::LowerExtension(in);
+  if (vc::LosslessTurn(options, inExt, outExt, 1)) {
+    const ox::TJpegTurn turn = *vc::LosslessTurn(options, inExt, outExt, JpegOrientation(in, io.AutoOrient));
+    std::string why;
+    if (ox::TurnJpegLosslessly(in, options.output, turn, why)) return 0;
+    // Blocks at the edges that a turn cannot move whole: the picture is decoded and encoded instead.
+    std::cerr << "vantrel-convert: '" << in << "' re-encoded, as it cannot be turned losslessly: " << why << "\n";
+  }
 
   std::optional<vc::TStreamedSave> streamed;
   if (vc::CanStreamSave(options, outExt)) streamed.emplace(io, dib, options, outExt);
@@ -158,6 +183,10 @@ int main(int argc, char** argv) {
       io.Params.BitsPerSample = 8;
       io.Params.SamplesPerPixel = 3;
     }
+  }
+  if (options.toSrgb && ox::ConvertFromProfile(dib, io.Params.IccProfile)) {
+    ox::RemoveJpegIccProfile(io.Params.JpegMarkers);
+    io.Params.IccProfile.clear();
   }
   size_t firstStep = 0;
   if (resizedWhileLoading) {

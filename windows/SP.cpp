@@ -192,10 +192,20 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ZoomLadderBox = new QCheckBox("Increase/Decrease in the steps of the zoom ladder", advanced);
   a->addWidget(WheelZoomAtCursorBox);
   a->addWidget(ZoomLadderBox);
+  AutoOrientBox = new QCheckBox("Show photos upright by their EXIF orientation", advanced);
+  ColourManagementBox = new QCheckBox("Show colours through the picture's embedded colour profile", advanced);
+  a->addWidget(AutoOrientBox);
+  a->addWidget(ColourManagementBox);
   auto* undoRow = new QFormLayout;
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
   undoRow->addRow("Undo levels:", UndoLevelsEdit);
+  PrefetchEdit = new QSpinBox(advanced);
+  PrefetchEdit->setRange(0, 16384);
+  PrefetchEdit->setSuffix(" MB");
+  PrefetchEdit->setSpecialValueText("Off");
+  PrefetchEdit->setToolTip("Memory for the folder's next and previous pictures, read ahead so that stepping to them is instant");
+  undoRow->addRow("Read ahead:", PrefetchEdit);
   a->addLayout(undoRow);
   a->addStretch(1);
   PageControl->addTab(advanced, "Advanced");
@@ -316,8 +326,11 @@ void TSetFrm::ControlsFromOptions() {
   ExternalEditors[1]->setText(QString::fromStdString(o.ExternalEditor2));
   ExternalEditors[2]->setText(QString::fromStdString(o.ExternalEditor3));
   UndoLevelsEdit->setValue(o.UndoLevels);
+  PrefetchEdit->setValue(o.PrefetchMegabytes);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
+  AutoOrientBox->setChecked(o.AutoOrient);
+  ColourManagementBox->setChecked(o.ColourManagement);
   ch2Click();
 }
 
@@ -335,8 +348,11 @@ void TSetFrm::OptionsFromControls() {
   o.ExternalEditor2 = ExternalEditors[1]->text().toStdString();
   o.ExternalEditor3 = ExternalEditors[2]->text().toStdString();
   o.UndoLevels = UndoLevelsEdit->value();
+  o.PrefetchMegabytes = PrefetchEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
+  o.AutoOrient = AutoOrientBox->isChecked();
+  o.ColourManagement = ColourManagementBox->isChecked();
 }
 
 void TSetFrm::SetPathColor(uint32_t colour) {

@@ -63,6 +63,9 @@ class TSetFrm : public TSmallDialog {
   // Beyond the original options: undo depth and the zoom behaviour.
   QSpinBox* UndoLevelsEdit;
   QCheckBox* WheelZoomAtCursorBox;
+  QCheckBox* AutoOrientBox;
+  QSpinBox* PrefetchEdit;
+  QCheckBox* ColourManagementBox;
   QCheckBox* ZoomLadderBox;
   QPushButton* OK;
   QPushButton* Cancel;

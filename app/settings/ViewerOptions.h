@@ -52,6 +52,13 @@ struct ViewerOptions {
   bool WheelZoomAtCursor = true;
   // "Increase..." and "Decrease..." step through the zoom ladder (off: by Increase/Decrease scale).
   bool ZoomLadder = true;
+  // Photos are shown the right way up by their EXIF orientation (off: as stored).
+  bool AutoOrient = true;
+  // Pictures with an embedded colour profile are shown through it (off: their numbers as sRGB).
+  bool ColourManagement = true;
+  // Memory for the folder's next and previous pictures decoded ahead (at most a quarter of the machine's);
+  // 0 turns it off.
+  int PrefetchMegabytes = 512;  // 0 .. 16384
   // [Selection Options]
   bool SelAnimated = true;
   bool SelSizeable = true;

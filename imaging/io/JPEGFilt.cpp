@@ -18,6 +18,7 @@
 #include "imaging/io/JPEGQuality.h"
 #include "imaging/io/oxexif.h"
 #include "imaging/io/oxfailure.h"
+#include "imaging/io/oxiccprofile.h"
 #include "imaging/io/oxlibcall.h"
 #include "imaging/io/oxreadprep.h"
 #include "imaging/model/OrvexError.h"
@@ -534,6 +535,19 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
       return;
     }
 
+  // The picture may have been resized or turned since it was read: its EXIF says what is written. Made
+  // here, outside the library's calls, which may jump past destructors.
+  const int width = source->Width(), height = source->Height();
+  int exifIndex = -1;
+  std::vector<uint8_t> exif;
+  for (int i = 0; i < params.JpegMarkers.Count() && exifIndex < 0; ++i) {
+    const auto data = params.JpegMarkers.MarkerData(i);
+    if (params.JpegMarkers.MarkerType(i) != kExifMarker || !IsExifBlock(data.data(), data.size())) continue;
+    exif.assign(data.begin(), data.end());
+    SetExifValues(exif, {{kExifTagPixelXDimension, uint32_t(width)}, {kExifTagPixelYDimension, uint32_t(height)}});
+    exifIndex = i;
+  }
+
   auto e = std::make_unique<Encoder>();
   jpeg_compress_struct& cinfo = e->cinfo;
   InitErrorMgr(e->err);
@@ -545,7 +559,6 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
   e->dest.pub.empty_output_buffer = EmptyOutputBuffer;
   e->dest.pub.term_destination = TermDestination;
 
-  const int width = source->Width(), height = source->Height();
   const bool cmyk = params.JpegColorSpace == 3 || params.JpegColorSpace == 4;
   e->created = true;
   bool ok = JpegCall(e->err, [&] {
@@ -586,6 +599,10 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
         // The library writes its own JFIF and Adobe headers for the colour space it encodes.
         if (type == JPEG_APP0 + 14 && StartsWith(data, "Adobe", 5)) continue;
         if (type == JPEG_APP0 && cinfo.write_JFIF_header && StartsWith(data, "JFIF", 5)) continue;
+        if (i == exifIndex) {
+          jpeg_write_marker(&cinfo, type, exif.data(), unsigned(exif.size()));
+          continue;
+        }
         jpeg_write_marker(&cinfo, type, data.data(), unsigned(data.size()));
       }
     });
@@ -627,6 +644,7 @@ void JpegReadMetadata(TIOParamsVals& params) {
     const auto data = markers.MarkerData(iptc);
     params.IptcRecords.LoadFromBuffer(data.data(), data.size());
   }
+  params.IccProfile = JpegIccProfile(markers);
   bool exif = false;
   for (int i = 0; i < markers.Count(); ++i) {
     const auto data = markers.MarkerData(i);

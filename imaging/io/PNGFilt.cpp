@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -22,6 +23,7 @@
 #include "imaging/model/OrvexError.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/proc/oxquantize.h"
+#include "platform/colour/ColourTransform.h"
 #include "platform/gfx/Gray.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -224,7 +226,7 @@ bool ReadPngInfo(Reader& r, TPngLayout& l) {
 #ifdef PNG_IGNORE_ADLER32
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
-    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0sTER\0cHRM\0gAMA\0sBIT\0sRGB";
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0sTER\0sBIT";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
     static const png_byte kBkgd[] = {'b', 'K', 'G', 'D', 0};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kBkgd, 1);
@@ -259,6 +261,23 @@ bool SetPngTransforms(Reader& r, TPngLayout& l) {
 }
 
 // The parameters of the header; returns the number of palette entries.
+// A profile for the primaries and gamma of cHRM and gAMA, when they describe something other than sRGB (which
+// is what a picture without them is shown as). Only gAMA: sRGB's primaries; only cHRM: sRGB's curve's gamma.
+std::vector<uint8_t> ProfileOfChromaticities(png_structp png, png_infop info) {
+  constexpr double kSrgbFileGamma = 1 / 2.2, kGammaTolerance = 0.01, kXyTolerance = 0.002;
+  constexpr platform::TChromaticity kSrgb[4] = {{0.3127, 0.3290}, {0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+  double fileGamma = kSrgbFileGamma;
+  const bool hasGamma = png_get_gAMA(png, info, &fileGamma) && fileGamma > 0;
+  platform::TChromaticity c[4] = {kSrgb[0], kSrgb[1], kSrgb[2], kSrgb[3]};
+  const bool hasChrm = png_get_cHRM(png, info, &c[0].x, &c[0].y, &c[1].x, &c[1].y, &c[2].x, &c[2].y, &c[3].x, &c[3].y);
+  if (!hasGamma && !hasChrm) return {};
+  bool srgb = std::abs(fileGamma - kSrgbFileGamma) < kGammaTolerance;
+  for (int i = 0; i < 4; ++i)
+    srgb = srgb && std::abs(c[i].x - kSrgb[i].x) < kXyTolerance && std::abs(c[i].y - kSrgb[i].y) < kXyTolerance;
+  if (srgb) return {};
+  return platform::MakeRgbProfile(c[0], c[1], c[2], c[3], 1 / fileGamma);
+}
+
 int StorePngParams(const Reader& r, const TPngLayout& l, TIOParamsVals& params) {
   params.Width = int(l.width);
   params.Height = int(l.height);
@@ -279,6 +298,15 @@ int StorePngParams(const Reader& r, const TPngLayout& l, TIOParamsVals& params) 
     for (int i = 0; i < paletteCount; ++i) map[size_t(i)] = {palette[i].red, palette[i].green, palette[i].blue};
   }
   params.PngInterlaced = l.interlace != PNG_INTERLACE_NONE;
+  // The library has checked the profile's header and length against the picture's colour type.
+  png_charp profileName = nullptr;
+  png_bytep profile = nullptr;
+  png_uint_32 profileLength = 0;
+  int compression = 0;
+  if (png_get_iCCP(r.png, r.info, &profileName, &compression, &profile, &profileLength) && profile && profileLength)
+    params.IccProfile.assign(profile, profile + profileLength);
+  else if (!png_get_valid(r.png, r.info, PNG_INFO_sRGB))
+    params.IccProfile = ProfileOfChromaticities(r.png, r.info);
   return paletteCount;
 }
 
@@ -448,6 +476,15 @@ png_color_16 PngBackgroundChunk(const TPngPlan& p, const TIOParamsVals& params,
   return bkgd;
 }
 
+// An ICC profile's colour space (header bytes 16 to 19) against a PNG colour type.
+bool ProfileFits(const std::vector<uint8_t>& profile, int colorType) {
+  constexpr size_t kIccHeaderSize = 128, kSpaceAt = 16;
+  if (profile.size() < kIccHeaderSize) return false;
+  const bool rgb = std::memcmp(profile.data() + kSpaceAt, "RGB ", 4) == 0;
+  const bool gray = std::memcmp(profile.data() + kSpaceAt, "GRAY", 4) == 0;
+  return (colorType & PNG_COLOR_MASK_COLOR) ? rgb : gray;
+}
+
 // Header and ancillary chunks; passes receives the number of interlace passes. False when the library fails.
 bool WritePngInfo(Writer& wr, const TPngPlan& p, const TIOParamsVals& params, int w, int h,
                   const std::vector<gfx::TRGB>& sourcePalette, int& passes) {
@@ -470,6 +507,13 @@ bool WritePngInfo(Writer& wr, const TPngPlan& p, const TIOParamsVals& params, in
       case 1: png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); break;
       case 2: png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH); break;
       default: break;
+    }
+    // The picture's own profile goes back with it when it describes this colour type; a profile the library
+    // finds faulty is left out with a warning rather than failing the save.
+    if (ProfileFits(params.IccProfile, colorType)) {
+      png_set_benign_errors(png, 1);
+      png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, params.IccProfile.data(),
+                   png_uint_32(params.IccProfile.size()));
     }
     const png_color_16 bkgd = PngBackgroundChunk(p, params, sourcePalette);
     png_set_bKGD(png, info, &bkgd);

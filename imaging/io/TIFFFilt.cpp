@@ -19,6 +19,7 @@
 #include "imaging/model/oxrowbands.h"
 #include "imaging/model/oxthreadpool.h"
 #include "imaging/model/oxutils.h"
+#include "imaging/proc/oxorient.h"
 #include "platform/gfx/SizeGuard.h"
 
 namespace ox {
@@ -35,8 +36,10 @@ enum TTag : uint16_t {
   tgWhitePoint = 318, tgPrimaryChromaticities = 319, tgColorMap = 320, tgTileWidth = 322, tgTileLength = 323,
   tgTileOffsets = 324, tgTileByteCounts = 325, tgExtraSamples = 338, tgJPEGTables = 347, tgJPEGProc = 512,
   tgJPEGInterchangeFormat = 513, tgJPEGInterchangeFormatLength = 514, tgYCbCrCoefficients = 529,
-  tgYCbCrPositioning = 531, tgReferenceBlackWhite = 532, tgExifIFD = 34665
+  tgYCbCrPositioning = 531, tgReferenceBlackWhite = 532, tgExifIFD = 34665, tgIccProfile = 34675
 };
+// An embedded profile larger than this is not read: real ones are a few hundred bytes to a few megabytes.
+constexpr uint32_t kMaxIccProfileBytes = 64u << 20;
 
 // Raw compression tag values.
 enum : int {
@@ -167,54 +170,6 @@ void ReadExifTags(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, const s
   p.ExifSensingMethod = integer(exif, 41495);
   p.ExifFileSource = integer(exif, 41728);
   p.ExifSceneType = integer(exif, 41729);
-}
-
-// Turns a picture so that it displays as the orientation value says.
-template <class Get, class Set>
-void Transform(int w, int h, int orientation, Get get, Set set) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int dx, dy;  // destination of source pixel (x, y)
-      switch (orientation) {
-        case 2: dx = w - 1 - x, dy = y; break;
-        case 3: dx = w - 1 - x, dy = h - 1 - y; break;
-        case 4: dx = x, dy = h - 1 - y; break;
-        case 5: dx = y, dy = x; break;
-        case 6: dx = h - 1 - y, dy = x; break;
-        case 7: dx = h - 1 - y, dy = w - 1 - x; break;
-        default: dx = y, dy = w - 1 - x; break;  // 8
-      }
-      set(dx, dy, get(x, y));
-    }
-}
-
-void OrientDib(gfx::TDib& dib, int orientation) {
-  const int w = dib.Width(), h = dib.Height();
-  const bool swap = orientation >= 5;
-  gfx::TDib out(swap ? h : w, swap ? w : h, dib.PixelFormat());
-  out.SetPalette(dib.Palette());
-  if (dib.PixelFormat() == gfx::TPixelFormat::pf1bit) {
-    Transform(w, h, orientation, [&](int x, int y) { return GetBit(dib.ScanLine(y), x); },
-              [&](int x, int y, bool v) { SetBit(out.ScanLine(y), x, v); });
-  } else {
-    Transform(w, h, orientation, [&](int x, int y) { return dib.ScanLine(y) + int64_t(x) * 3; },
-              [&](int x, int y, const uint8_t* p) { std::memcpy(out.ScanLine(y) + int64_t(x) * 3, p, 3); });
-  }
-  dib = out;
-}
-
-void OrientMask(TOXMask& mask, int orientation) {
-  if (mask.Data.empty() || mask.BitsPerPixel != 8) return;
-  const int w = mask.Width, h = mask.Height;
-  const bool swap = orientation >= 5;
-  TOXMask out;
-  out.Allocate(swap ? h : w, swap ? w : h, 8);
-  Transform(w, h, orientation, [&](int x, int y) { return mask.Row(y)[x]; },
-            [&](int x, int y, uint8_t v) { out.Row(y)[x] = v; });
-  const bool full = mask.Full;
-  mask.Assign(&out);
-  mask.X1 = 0, mask.Y1 = 0, mask.X2 = out.Width - 1, mask.Y2 = out.Height - 1;
-  mask.Full = full;
 }
 
 // Inverts rows [y0, y1) whole, padding included.
@@ -769,6 +724,8 @@ bool ReadPageTags(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, const s
   p.TiffDocumentName = text(tgDocumentName);
   p.TiffImageDescription = text(tgImageDescription);
   p.TiffPageName = text(tgPageName);
+  p.IccProfile.clear();
+  if (const TTiffEntry* e = FindTag(ifd, tgIccProfile); e && e->Count <= kMaxIccProfileBytes) p.IccProfile = r.Bytes(*e);
   p.TiffPageNumber = p.TiffPageCount = 0;
   if (const TTiffEntry* e = FindTag(ifd, tgPageNumber)) {
     const std::vector<uint32_t> v = r.Ints(*e, 2);
@@ -993,16 +950,14 @@ void TIFFReadStream(gfx::TDib* dib, TOXStream& stream, int& numPages, bool relat
   pg.alpha = alphaMask && pg.extra == 2 && pg.spp >= 4 && (pg.kind == kRGB8 || pg.kind == kRGB16);
   pg.mask = alphaMask;
   pg.dib = dib;
-  pg.publish = !pg.tiled && !pg.alpha && !(p.TiffAutoOrient && orientation >= 2 && orientation <= 8);
+  const bool orient = p.TiffAutoOrient && OrientationTurns(orientation);
+  pg.publish = !pg.tiled && !pg.alpha && !orient;
 
   const bool read = pg.compression == cOldJpeg ? ReadOldJpegPage(r, ifd, pg, stream, dib, base, progress)
                                                : ReadPagePixels(r, ifd, pg, dib, progress);
   if (!read) return;
   if (alphaMask && pg.alphaUsed) alphaMask->Full = false;
-  if (p.TiffAutoOrient && orientation >= 2 && orientation <= 8) {
-    OrientDib(*dib, orientation);
-    if (alphaMask) OrientMask(*alphaMask, orientation);
-  }
+  if (orient) OrientUpright(*dib, alphaMask, orientation);
 }
 
 namespace {
@@ -1069,6 +1024,16 @@ struct TIfdWriter {
     StoreU32LE(b.data(), num);
     StoreU32LE(b.data() + 4, den);
     entries.push_back({tag, ttRational, 1, Place(b)});
+  }
+  void Undefined(uint16_t tag, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    std::vector<uint8_t> b = bytes;
+    if (b.size() <= 4) {
+      b.resize(4, 0);
+      entries.push_back({tag, ttUndefined, uint32_t(bytes.size()), LoadU32LE(b.data())});
+    } else {
+      entries.push_back({tag, ttUndefined, uint32_t(bytes.size()), Place(b)});
+    }
   }
   void Ascii(uint16_t tag, const std::string& text) {
     if (text.empty()) return;
@@ -1242,6 +1207,14 @@ void WriteTiffDirectory(TOXWriter& out, const TTiffPlan& plan, TIOParamsVals& p,
     ifd.Shorts(tgColorMap, map);
     std::vector<TOXRGB>& out = p.SetColorMapCount(int(palette.size()));
     std::copy(palette.begin(), palette.end(), out.begin());
+  }
+  // The picture's own profile goes back with it when it describes the samples written (the tag is last in
+  // tag order).
+  constexpr size_t kIccHeaderSize = 128, kSpaceAt = 16;
+  if (p.IccProfile.size() >= kIccHeaderSize && p.IccProfile.size() <= kMaxIccProfileBytes) {
+    const bool rgb = std::memcmp(p.IccProfile.data() + kSpaceAt, "RGB ", 4) == 0;
+    const bool gray = std::memcmp(p.IccProfile.data() + kSpaceAt, "GRAY", 4) == 0;
+    if ((kind == okRGB && rgb) || (kind == okPalette && grayPalette && gray)) ifd.Undefined(tgIccProfile, p.IccProfile);
   }
 
   TOXStream& stream = out.Stream();

@@ -3,12 +3,16 @@
 
 #include <cstring>
 
+#include "imaging/io/oxexif.h"
 #include "imaging/io/oxsafesave.h"
 #include "imaging/model/OrvexError.h"
+#include "imaging/proc/oxorient.h"
 #include "imaging/proc/oxresample.h"
 #include "platform/gfx/SizeGuard.h"
 
 namespace ox {
+
+std::atomic<bool> ExifAutoOrient{true};
 
 TMetafileImporter MetafileImporter;
 TParamsDialogHook ParamsDialogHook;
@@ -170,6 +174,7 @@ void TOrvexIO::SetBackground(gfx::TColor c) {
 void TOrvexIO::BeginOperation() {
   Aborted = false;
   Partial = false;
+  OrientedFrom = kOrientationUpright;
   RowsRead = RowsExpected = 0;
   // The view may have moved to another screen since the last operation.
   TakeScreenDpi(Params);
@@ -249,7 +254,8 @@ void TOrvexIO::RunLoad(TOXFileFormat format, TOXStream& stream, const std::strin
   }
   // What changes the picture after the reader must first stop a save that writes while this reads.
   const bool adjustDpi = AutoAdjustDPI && ResolutionGivesPixelShape(format);
-  if (Aborted || adjustDpi) progress.SpoilRows();
+  const bool orient = format != oxffTIFF && OrientsLoads() && OrientationTurns(Params.ExifOrientation);
+  if (Aborted || adjustDpi || orient) progress.SpoilRows();
   if (Aborted && progress.PartialPicture() && bitmap_) {
     progress.FillMissingRows(*bitmap_);
     Partial = true;
@@ -257,13 +263,37 @@ void TOrvexIO::RunLoad(TOXFileFormat format, TOXStream& stream, const std::strin
     RowsExpected = progress.PictureRows;
   }
   if (adjustDpi) AdjustDpi();
+  if (orient) OrientLoaded();
   if (OpaqueFormat(format) && mask_ && bitmap_ && !bitmap_->Empty()) mask_->AllocateFull(bitmap_->Width(), bitmap_->Height());
   Params.FileName = file;
   Params.FileType = format;
-  if (holder_) holder_->SetHolderResolution(Params.DpiX, Params.DpiY);
+  if (holder_) {
+    holder_->SetHolderResolution(Params.DpiX, Params.DpiY);
+    holder_->SetHolderColourProfile(Params.IccProfile);
+  }
   ImageChanged();
   if (format == oxffGIF) SetBackground(ColorOf(Params.GifTransparent ? Params.GifTransparentColor : Params.GifBackgroundColor));
   if (format == oxffPNG) SetBackground(ColorOf(Params.PngBackground));
+}
+
+void TOrvexIO::OrientLoaded() {
+  const int o = Params.ExifOrientation;
+  if (!bitmap_ || bitmap_->Empty() || !OrientUpright(*bitmap_, mask_, o)) return;
+  OrientedFrom = o;
+  if (OrientationSwapsSides(o)) {
+    std::swap(Params.Width, Params.Height);
+    std::swap(Params.DpiX, Params.DpiY);
+  }
+  if (Params.ExifThumbnail.Width() > 1) OrientUpright(Params.ExifThumbnail, nullptr, o);
+  // The block a save writes back describes the turned pixels, so that no reader turns them twice.
+  for (int i = 0; i < Params.JpegMarkers.Count(); ++i) {
+    const auto data = Params.JpegMarkers.MarkerData(i);
+    if (Params.JpegMarkers.MarkerType(i) != kExifMarker || !IsExifBlock(data.data(), data.size())) continue;
+    std::vector<uint8_t> block(data.begin(), data.end());
+    if (SetExifValues(block, {{kExifTagOrientation, kOrientationUpright}}))
+      Params.JpegMarkers.Replace(i, kExifMarker, block.data(), block.size());
+    break;
+  }
 }
 
 void TOrvexIO::LoadFileAs(const std::string& fileName, TOXFileFormat format) {

@@ -2,6 +2,7 @@
 // format or content, the standard load and save steps, parameters-only reading and square pixels.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,10 @@ struct TOXFontSpec {
   double PointSize = 0;
 };
 
+// Whether loads turn pictures upright by their orientation tag: the viewer's option, for every component at
+// once (the thumbnail workers' own included).
+extern std::atomic<bool> ExifAutoOrient;
+
 class TOrvexIO;
 // Shows the parameters dialog for `io` with page flags `pages` (oxparamspages.h); true when closed with OK.
 // The core has no widgets: the dialogs library installs it (InstallParamsDialog), and a test may put its own.
@@ -62,6 +67,13 @@ class TOrvexIO : private TOXHolderListener {
   // Square pixels after each load, for the formats whose two resolutions describe a pixel's shape (not PCX,
   // whose fields hold screen or picture sizes).
   bool AutoAdjustDPI = true;
+  // With ExifAutoOrient: a picture whose EXIF orientation is 2 to 8 is turned upright after the load (a TIFF
+  // page by its own tag, in the codec), with its sizes, resolutions and EXIF thumbnail; ExifOrientation keeps
+  // the file's value, while the EXIF block that a save writes back says upright. Off: the stored pixels.
+  bool AutoOrient = true;
+  // The orientation this load turned the picture from (1 when it did not).
+  int OrientedFrom = 1;
+  bool OrientsLoads() const { return AutoOrient && ExifAutoOrient.load(std::memory_order_relaxed); }
   // A conversion's row hand-over: loads publish the rows they finish, saves wait for each row they read.
   TRowGate* RowGate = nullptr;
   TMsgLanguage MsgLanguage = msSystem;
@@ -127,6 +139,8 @@ class TOrvexIO : private TOXHolderListener {
   void ResetOwnerDefaults(TIOParamsVals& p);
   // The resolution of pictures without one: the holder's screen, else kDefaultScreenDpi.
   void TakeScreenDpi(TIOParamsVals& p) const;
+  // Turns what a non-TIFF load read upright by Params.ExifOrientation.
+  void OrientLoaded();
 
   TOXImageHolder* holder_ = nullptr;
   gfx::TDib* bitmap_ = nullptr;

@@ -52,6 +52,7 @@ void TIOParamsVals::ResetParams() {
 
 void TIOParamsVals::ClearMetadata() {
   ExifThumbnail = gfx::TDib(1, 1, gfx::TPixelFormat::pf24bit);
+  IccProfile.clear();
   static_cast<TExifData&>(*this) = TExifData{};
 }
 

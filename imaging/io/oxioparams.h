@@ -258,6 +258,9 @@ struct TIOParamsData : TExifData {
   TOXIPTCInfoList IptcRecords;
   std::vector<std::string> PxmComments;
   gfx::TDib ExifThumbnail;
+  // The picture's embedded colour profile (ICC bytes), empty when it has none. A JPEG keeps its own in
+  // JpegMarkers too, which a save writes back.
+  std::vector<uint8_t> IccProfile;
   // Results of the last read
   std::string FileName;
   std::vector<TOXRGB> ColorMap;

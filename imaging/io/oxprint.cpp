@@ -8,6 +8,7 @@
 
 #include "imaging/io/oxio.h"
 #include "imaging/model/Rounding.h"
+#include "platform/colour/ColourTransform.h"
 
 namespace ox {
 
@@ -156,6 +157,9 @@ void PlaceAndDraw(TOrvexIO& io, TOXDrawTarget& target, double dpiX, double dpiY,
       px[2] = t[px[2]];
     });
   }
+  // Printers take sRGB: a picture with a profile of its own is converted out of it first.
+  if (const auto colour = platform::TransformToDisplay(io.Params.IccProfile); colour && picture->BitsPerPixel() == 24)
+    store.ForEachPixel(0, 0, picture->Width(), picture->Height(), [&colour](int, int, uint8_t* px) { colour->ApplyBGR(px, 1); });
   store.DrawTo(target, dest, {0, 0, picture->Width(), picture->Height()});
 }
 

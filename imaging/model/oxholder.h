@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "imaging/model/oxmask.h"
@@ -38,6 +40,8 @@ class TOXImageHolder {
   virtual int HolderDpiX() const = 0;
   virtual int HolderDpiY() const = 0;
   virtual void SetHolderResolution(int dpiX, int dpiY) = 0;
+  // The loaded picture's embedded colour profile (ICC bytes; empty: none), for holders that show it.
+  virtual void SetHolderColourProfile(std::span<const uint8_t>) {}
   // The logical resolution of the screen the picture is shown on, which pictures without one take.
   virtual int HolderScreenDpiX() const { return kDefaultScreenDpi; }
   virtual int HolderScreenDpiY() const { return kDefaultScreenDpi; }

@@ -76,6 +76,7 @@ void TOrvexProc::SetBackground(gfx::TColor c) {
 }
 
 void TOrvexProc::Changed() {
+  if (OnChange) OnChange(this);
   if (holder_)
     holder_->HolderImageChanged();
   else if (target_)

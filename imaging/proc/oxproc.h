@@ -35,6 +35,8 @@ class TOrvexProc : private TOXHolderListener {
   // drops what Redo held. False: the newest snapshot stays and Undo restores it again.
   bool UndoSteps = false;
   TOXProcProgressEvent OnProgress;
+  // Every change this component makes to the picture (operations, undo, redo), before the holder is told.
+  std::function<void(TOrvexProc* sender)> OnChange;
   int MsgLanguage = 0;
   // Where picture exchange goes; without one the clipboard operations do nothing.
   TOXClipboard* Clipboard = nullptr;

@@ -39,6 +39,7 @@ class TOrvex : public TOrvexView, public TOXImageHolder {
   int HolderDpiX() const override { return DpiX(); }
   int HolderDpiY() const override { return DpiY(); }
   void SetHolderResolution(int dpiX, int dpiY) override { SetDpi(dpiX, dpiY); }
+  void SetHolderColourProfile(std::span<const uint8_t> profile) override { SetColourProfile(profile); }
   int HolderScreenDpiX() const override { return System().LogicalDpiX(); }
   int HolderScreenDpiY() const override { return System().LogicalDpiY(); }
   void HolderImageChanged() override {

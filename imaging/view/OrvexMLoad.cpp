@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "imaging/io/oxio.h"
+#include "imaging/proc/oxcolourmanage.h"
+#include "imaging/proc/oxorient.h"
 #include "imaging/view/OXThumbCache.h"
 #include "platform/print/PrinterQt.h"
 
@@ -104,7 +106,10 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
     const gfx::TDib& exif = io.Params.ExifThumbnail;
     if (exif.Width() > 1 && Covers(exif, needW, needH, pictureW, pictureH)) {
       gfx::TDib full = exif;
+      // The thumbnail is stored as the picture is: turned the same way a load would turn the picture.
+      if (io.OrientsLoads() && io.Params.FileType != oxffTIFF) OrientUpright(full, nullptr, io.Params.ExifOrientation);
       if (Reduce(full, r.boxW, r.boxH, r.filter, res.picture)) {
+        ConvertFromProfile(res.picture, io.Params.IccProfile);
         res.ok = true;
         res.sourceWidth = full.Width();
         res.sourceHeight = full.Height();
@@ -124,6 +129,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
   io.SetAttachedBitmap(nullptr);
   io.Params.JpegScaleMode = 1;
   if ((io.Aborted && !io.Partial) || full.Empty()) return res;
+  // Thumbnails, the shared cache's included, are in the display's colours.
+  ConvertFromProfile(full, io.Params.IccProfile);
   res.background = io.Background();
   res.source = TThumbSource::Decoded;
   res.sourceWidth = full.Width();
@@ -134,7 +141,8 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
     gfx::TDib cacheThumb;
     const bool fits = std::max(full.Width(), full.Height()) <= side;
     if (fits || Reduce(full, side, side, r.filter, cacheThumb))
-      WriteThumbCache(abs, res.mtime, res.fileSize, pictureW, pictureH,
+      WriteThumbCache(abs, res.mtime, res.fileSize, OrientationSwapsSides(io.OrientedFrom) ? pictureH : pictureW,
+                      OrientationSwapsSides(io.OrientedFrom) ? pictureW : pictureH,
                       platform::QImageOfDib(fits ? full : cacheThumb), cacheSize);
   }
   if (!r.reduce) {

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "imaging/model/Rounding.h"
+#include "imaging/model/oxrowbands.h"
 #include "imaging/view/OrvexCursors.h"
 
 namespace ox {
@@ -642,16 +643,35 @@ TOXRenderInput TOrvexView::RenderInput(const TOXViewGeometry& g) const {
 void TOrvexView::RenderFast(gfx::TDib& dib, uint8_t* const* rowTable, const gfx::TRect& rect) {
   const TOXViewGeometry g = Geometry();
   RenderFastInto(dib, rowTable, rect, RenderInput(g));
-  FinishRender(dib, g);
+  FinishRender(dib, g, rect);
 }
 
 void TOrvexView::RenderFull(gfx::TDib& target) {
   const TOXViewGeometry g = Geometry();
   RenderFullInto(target, RenderInput(g));
-  FinishRender(target, g);
+  FinishRender(target, g, {0, 0, target.Width(), target.Height()});
 }
 
-void TOrvexView::FinishRender(gfx::TDib& dib, const TOXViewGeometry& g) {
+void TOrvexView::SetColourProfile(std::span<const uint8_t> profile) {
+  auto transform = platform::ColourManagementOn() ? platform::TransformToDisplay(profile) : nullptr;
+  if (transform == colour_) return;
+  colour_ = std::move(transform);
+  Invalidate();
+}
+
+void TOrvexView::FinishRender(gfx::TDib& dib, const TOXViewGeometry& g, const gfx::TRect& rect) {
+  if (colour_) {
+    // Only the picture's part of the buffer is in its profile's colours; the background is the display's.
+    const int x0 = std::max({0, g.OffsetX, rect.Left}), x1 = std::min({dib.Width(), g.OffsetX + g.DestW, rect.Right});
+    const int y0 = std::max({0, g.OffsetY, rect.Top}), y1 = std::min({dib.Height(), g.OffsetY + g.DestH, rect.Bottom});
+    if (x1 > x0 && y1 > y0)
+      ForRowBands(y1 - y0, x1 - x0, [&](int b0, int b1, TRowMarks& marks) {
+        for (int y = b0; y < b1; ++y) {
+          colour_->ApplyBGR(dib.ScanLine(y0 + y) + int64_t(x0) * 3, size_t(x1 - x0));
+          marks.Done(y);
+        }
+      });
+  }
   if (!(selectionOptions_ & SelectionBit(oxsoFilled)) || !selection_.Record.Visible || !selection_.HasSelection) return;
   selectionMask_.DrawInverted(dib, {g.OffsetX, g.OffsetY, g.OffsetX + g.DestW, g.OffsetY + g.DestH},
                               {g.SrcX, g.SrcY, g.SrcX + g.SrcW, g.SrcY + g.SrcH});

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "imaging/model/oxmask.h"
@@ -13,6 +14,7 @@
 #include "imaging/view/OrvexRender.h"
 #include "imaging/view/OrvexSelection.h"
 #include "imaging/view/OrvexTypes.h"
+#include "platform/colour/ColourTransform.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Dib.h"
 
@@ -169,6 +171,10 @@ class TOrvexView : public TOXView {
   // Renders when needed and brings the back buffer up to date, as a paint does (false when suppressed).
   bool PaintBackBuffer();
   int RenderCount() const { return renderCount_; }
+  // The picture's embedded colour profile: renders show its pixels converted to the display's colours
+  // (nothing is converted for an empty profile, or with colour management off). The picture keeps its pixels.
+  void SetColourProfile(std::span<const uint8_t> profile);
+  bool ColourManaged() const { return colour_ != nullptr; }
 
   // --- transitions ---
   TOXTransitionEffects& TransitionEffects() { return *transition_; }
@@ -208,7 +214,8 @@ class TOrvexView : public TOXView {
   void ComposeScreen();
   // The window's copy of a client-sized picture.
   void ToScreen(const gfx::TDib& src);
-  void FinishRender(gfx::TDib& dib, const TOXViewGeometry& g);
+  // The colour conversion (within rect) and the filled selection over a render.
+  void FinishRender(gfx::TDib& dib, const TOXViewGeometry& g, const gfx::TRect& rect);
   QPoint ClampToPicture(QPoint p) const;
   bool SelectModeOn() const;
   void AutoScrollTick();
@@ -238,6 +245,7 @@ class TOrvexView : public TOXView {
   int zoomedW_ = 0, zoomedH_ = 0, drawW_ = 0, drawH_ = 0, offsetX_ = 0, offsetY_ = 0;
   double hScale_ = 1, vScale_ = 1;
   gfx::TDib backBuffer_;
+  std::shared_ptr<const platform::TColourTransform> colour_;
   std::vector<uint8_t*> rows_;
   std::unique_ptr<QImage> screen_;  // the back buffer converted for the window
   bool dirty_ = true;

@@ -60,6 +60,10 @@ Reading:
   --scale 1|2|4|8     JPEG: decode at 1/1, 1/2, 1/4 or 1/8 size
   --square-pixels     resample a picture whose two resolutions differ (a 204 x 98 dpi fax) to
                       square pixels; by default the file's pixel size is kept
+  --keep-orientation  keep the stored pixels of a picture whose EXIF orientation says it is turned or
+                      mirrored; by default it is turned upright and written with orientation 1
+  --to-srgb           convert the pixels out of an embedded colour profile into sRGB and drop the
+                      profile; by default pixels and profile are kept as they are
 Writing (in brackets: the page and field of the viewer's parameters dialog, shown by Save As, that
 sets the same value):
   --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50) [JPEG: Quality]
@@ -108,6 +112,8 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       o.scale = s;
     } else if (a == "--quality") o.quality = ParseInt(a, value(), 1, 100);
     else if (a == "--square-pixels") o.squarePixels = true;
+    else if (a == "--keep-orientation") o.keepOrientation = true;
+    else if (a == "--to-srgb") o.toSrgb = true;
     else if (a == "--progressive") o.progressive = true;
     else if (a == "--compression") o.compression = value();
     else if (a == "--interlaced") o.interlaced = true;

@@ -28,6 +28,10 @@ struct TOptions {
   bool interlaced = false, progressive = false;
   // Resample non-square pixels (the file's two resolutions differ) to square ones after reading.
   bool squarePixels = false;
+  // The stored pixels of a picture whose orientation tag says it shows turned.
+  bool keepOrientation = false;
+  // Pixels converted out of an embedded colour profile into sRGB, the profile dropped.
+  bool toSrgb = false;
 };
 
 // Throws std::invalid_argument with a one-line message on a bad command line.

@@ -1,0 +1,40 @@
+// Colour management: transforms from a picture's embedded ICC profile to the display's, on Little CMS 2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// One profile pair's transform of 8-bit pixels; safe to use from several threads at once.
+class TColourTransform {
+ public:
+  virtual ~TColourTransform() = default;
+  // Converts `pixels` BGR triplets in place.
+  virtual void ApplyBGR(uint8_t* bgr, size_t pixels) const = 0;
+};
+
+// The viewer's option: off, TransformToDisplay gives no transform, and pictures show their numbers as sRGB.
+void SetColourManagement(bool on);
+bool ColourManagementOn();
+
+// A matrix-and-curve RGB profile (ICC bytes) from a white point, red, green and blue primaries (CIE xy) and
+// the gamma that decodes the pixel values; empty without colour management or for values it cannot use.
+struct TChromaticity {
+  double x = 0, y = 0;
+};
+std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChromaticity green, TChromaticity blue,
+                                    double gamma);
+
+// Whether this build manages colour (Little CMS 2 was found when it was configured).
+bool ColourManagementBuilt();
+
+// The transform from an embedded profile to the display's (sRGB until a display profile is known); null when
+// the profile is empty or unreadable, describes neither RGB nor gray, or colour management is not built.
+// Transforms are kept per profile, so a picture's every render and thumbnail shares one.
+std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile);
+
+}  // namespace platform

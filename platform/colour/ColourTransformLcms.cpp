@@ -1,0 +1,125 @@
+// TransformToDisplay on Little CMS 2 (or, without it, no transform at all), with a small per-profile cache.
+#include "platform/colour/ColourTransform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#ifdef VANTREL_HAVE_LCMS2
+#include <lcms2.h>
+#endif
+
+namespace platform {
+
+namespace {
+std::atomic<bool> managementOn{true};
+}  // namespace
+
+void SetColourManagement(bool on) { managementOn = on; }
+bool ColourManagementOn() { return managementOn; }
+
+#ifdef VANTREL_HAVE_LCMS2
+
+namespace {
+
+// Gray pixels of a 24-bit picture are converted a run at a time through this much scratch.
+constexpr size_t kGrayRun = 4096;
+// Distinct profiles kept: a folder's photos share a handful.
+constexpr size_t kCachedProfiles = 8;
+
+struct TProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using TProfile = std::unique_ptr<void, TProfileCloser>;
+
+class TLcmsTransform : public TColourTransform {
+ public:
+  TLcmsTransform(cmsHTRANSFORM t, bool gray) : transform_(t), gray_(gray) {}
+  ~TLcmsTransform() override { cmsDeleteTransform(transform_); }
+  void ApplyBGR(uint8_t* bgr, size_t pixels) const override {
+    if (!gray_) {
+      cmsDoTransform(transform_, bgr, bgr, cmsUInt32Number(pixels));
+      return;
+    }
+    // A gray picture lives in 24-bit pixels with equal channels: its green is the gray level.
+    uint8_t level[kGrayRun];
+    for (size_t done = 0; done < pixels; done += kGrayRun) {
+      const size_t n = std::min(kGrayRun, pixels - done);
+      uint8_t* p = bgr + done * 3;
+      for (size_t i = 0; i < n; ++i) level[i] = p[i * 3 + 1];
+      cmsDoTransform(transform_, level, p, cmsUInt32Number(n));
+    }
+  }
+
+ private:
+  cmsHTRANSFORM transform_;
+  bool gray_;
+};
+
+std::shared_ptr<const TColourTransform> MakeTransform(std::span<const uint8_t> bytes) {
+  TProfile source(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
+  if (!source) return nullptr;
+  const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+  if (space != cmsSigRgbData && space != cmsSigGrayData) return nullptr;
+  const bool gray = space == cmsSigGrayData;
+  TProfile srgb(cmsCreate_sRGBProfile());
+  if (!srgb) return nullptr;
+  // No per-transform cache: the pool's bands call the one transform at once.
+  cmsHTRANSFORM t = cmsCreateTransform(source.get(), gray ? TYPE_GRAY_8 : TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
+                                       INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  if (!t) return nullptr;
+  return std::make_shared<TLcmsTransform>(t, gray);
+}
+
+}  // namespace
+
+bool ColourManagementBuilt() { return true; }
+
+std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChromaticity green, TChromaticity blue,
+                                    double gamma) {
+  for (const TChromaticity& c : {white, red, green, blue})
+    if (!(c.x > 0 && c.x < 1 && c.y > 0 && c.y < 1)) return {};
+  if (!(gamma > 0.1 && gamma < 10)) return {};
+  const cmsCIExyY w{white.x, white.y, 1};
+  const cmsCIExyYTRIPLE primaries{{red.x, red.y, 1}, {green.x, green.y, 1}, {blue.x, blue.y, 1}};
+  std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve*)> curve(cmsBuildGamma(nullptr, gamma), cmsFreeToneCurve);
+  if (!curve) return {};
+  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+  TProfile p(cmsCreateRGBProfile(&w, &primaries, curves));
+  cmsUInt32Number n = 0;
+  if (!p || !cmsSaveProfileToMem(p.get(), nullptr, &n) || n == 0) return {};
+  std::vector<uint8_t> bytes(n);
+  if (!cmsSaveProfileToMem(p.get(), bytes.data(), &n)) return {};
+  return bytes;
+}
+
+std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile) {
+  if (profile.empty() || !ColourManagementOn()) return nullptr;
+  static std::mutex lock;
+  static std::list<std::pair<std::vector<uint8_t>, std::shared_ptr<const TColourTransform>>> cache;
+  std::lock_guard<std::mutex> hold(lock);
+  for (auto it = cache.begin(); it != cache.end(); ++it)
+    if (std::ranges::equal(it->first, profile)) {
+      cache.splice(cache.begin(), cache, it);
+      return it->second;
+    }
+  auto made = MakeTransform(profile);
+  cache.emplace_front(std::vector<uint8_t>(profile.begin(), profile.end()), made);
+  if (cache.size() > kCachedProfiles) cache.pop_back();
+  return made;
+}
+
+#else
+
+bool ColourManagementBuilt() { return false; }
+
+std::vector<uint8_t> MakeRgbProfile(TChromaticity, TChromaticity, TChromaticity, TChromaticity, double) { return {}; }
+
+std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t>) { return nullptr; }
+
+#endif
+
+}  // namespace platform
