@@ -171,22 +171,13 @@ bool TMainFrm::ConfirmTrash(const std::vector<std::string>& paths) {
 
 void TMainFrm::DeleteFileItemClick() {
   if (!IsRegularFile(currentFile_)) return;
-<<<<<<< HEAD
-  if (Options().ConfirmBeforeRemoveFile &&
-      setup_.services.ui->MessageBox("Delete file", "Delete file \n\n\"" + currentFile_ + "\"\n\nto Trash?",
-                                     TMsgButtons::YesNo, TMsgKind::Question) != TMsgAnswer::Yes)
-    return;
+  if (!ConfirmTrash({currentFile_})) return;
   // The neighbours are listed while the file is still there to be found among them.
   const std::string deleted = currentFile_;
   const std::vector<std::string> after = folderSteps_.Candidates(deleted, TFolderStep::Next);
   const std::vector<std::string> before = folderSteps_.Candidates(deleted, TFolderStep::Previous);
   if (!setup_.services.shell->MoveToTrash(deleted)) {
     ReportError("Cannot move \"" + deleted + "\" to the Trash.");
-=======
-  if (!ConfirmTrash({currentFile_})) return;
-  if (!setup_.services.shell->MoveToTrash(currentFile_)) {
-    ReportError("Cannot move \"" + currentFile_ + "\" to the Trash.");
->>>>>>> issue45
     return;
   }
   // Only a completed deletion ends the program; the picture stays on screen otherwise.
