@@ -46,7 +46,7 @@ class TAttrForm : public TSmallDialog {
   void ShowPhoto(const ox::TPhotoSummary& photo);
 
  private:
-  static constexpr int kRow = 27, kWidth = 330, kHeight = 322 + kRow;
+  static constexpr int kRow = 27, kWidth = 330, kHeight = 322;
   static constexpr int kAttributesTop = 178 + kRow, kButtonsTop = 257 + kRow, kPhotoGroupHeight = 14 + 4 * kRow + 20;
   platform::TFs* fs_;
   QGroupBox* fr2_ = nullptr;
