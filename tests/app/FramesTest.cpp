@@ -187,7 +187,7 @@ TEST_F(TFramesWindowTest, TiffPagesStepWithCtrlPageKeysAndTheFolderGoesOnAfterTh
     const char* status;
   } steps[] = {{"NextPageItem", 4, "/ page 2/3"}, {"NextPageItem", 5, "/ page 3/3"},
                {"PrevPageItem", 4, "/ page 2/3"}, {"NextPageItem", 5, "/ page 3/3"},
-               {"NextPageItem", 7, " bites"}};
+               {"NextPageItem", 7, " bytes"}};
   for (const auto& s : steps) {
     // The keys themselves, with the view holding the focus as it does.
     QTest::keyClick(frm->Orvex, s.item == std::string("NextPageItem") ? Qt::Key_PageDown : Qt::Key_PageUp,
