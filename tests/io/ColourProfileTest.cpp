@@ -113,7 +113,9 @@ TEST_F(ColourProfile, PngAndTiffCarryItBackAndForth) {
     back.LoadFromFile(dir / name);
     ASSERT_FALSE(back.Aborted);
     EXPECT_EQ(back.Params.IccProfile, profile);
-    if (codectest::HaveTool("exiftool")) EXPECT_EQ(codectest::Shell("exiftool -b -ICC_Profile '" + (dir / name) + "'"), profile);
+    if (codectest::HaveTool("exiftool")) {
+      EXPECT_EQ(codectest::Shell("exiftool -b -ICC_Profile '" + (dir / name) + "'"), profile);
+    }
     // A file without one leaves no profile behind from the one read before.
     back.LoadFromFile(dir / "src.ppm");
     EXPECT_TRUE(back.Params.IccProfile.empty());
