@@ -289,7 +289,9 @@ TEST(ClipboardQt, CopyAndPasteKeepTransparency) {
       const gfx::TColor c = from.Dib.GetPixelColor(x, y);
       const QRgb p = png.pixel(x, y);
       EXPECT_EQ(qAlpha(p), AlphaAt(x, y, 6, 4)) << x << "," << y;
-      if (qAlpha(p) != 0) EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), qRgb(gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
+      if (qAlpha(p) != 0) {
+        EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), qRgb(gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
+      }
     }
 
   // Pasted back, through the block and through a PNG another program offers, the plane comes with it.

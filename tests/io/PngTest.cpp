@@ -512,7 +512,9 @@ TEST(Png, PiecewiseStreamIsOneStreamOfEveryRow) {
         ASSERT_FALSE(back.aborted);
         for (int y = 0; y < h; ++y) {
           ASSERT_EQ(std::memcmp(back.dib.ScanLine(y), src.ScanLine(y), size_t(w) * 3), 0) << y;
-          if (alpha) ASSERT_EQ(std::memcmp(back.mask.Row(y), mask.Row(y), size_t(w)), 0) << y;
+          if (alpha) {
+            ASSERT_EQ(std::memcmp(back.mask.Row(y), mask.Row(y), size_t(w)), 0) << y;
+          }
         }
       }
   // The smallest picture is one piece.
