@@ -84,7 +84,8 @@ void TfPreviews::ApplyPage(TOrvex& view) {
   auto mx = [&](int x) { return preview ? int(Trunc(x * z - g.ScrollX)) : x; };
   auto my = [&](int y) { return preview ? int(Trunc(y * z - g.ScrollY)) : y; };
   auto len = [&](int l) { return preview ? int(Trunc(l * z)) : l; };
-  const int x2 = dib.Width() - 1, y2 = dib.Height() - 1;
+  // Both routines take exclusive end coordinates.
+  const int x2 = dib.Width(), y2 = dib.Height();
   switch (tag) {
     case ppContrast:
       Contrast(dib, all, v.Contrast, v.Mean.r, v.Mean.g, v.Mean.b, nullptr, progress);
