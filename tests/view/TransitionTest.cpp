@@ -217,3 +217,28 @@ TEST_F(TransitionView, ZeroDurationNoEffectAndCaptureWhileRunning) {
   EXPECT_FALSE(t.Running());
   EXPECT_EQ(view->UpdateBlockCount(), 0);
 }
+
+// The effect may be switched off while one runs: stopping, or the time running out, still ends it.
+TEST_F(TransitionView, SwitchingTheEffectOffWhileRunningStillStops) {
+  TOXTransitionEffects& t = view->TransitionEffects();
+  int finished = 0;
+  t.OnFinished = [&] { ++finished; };
+  Capture();
+  view->PlayTransition(oxttFadeIn, 800);
+  ASSERT_TRUE(t.Running());
+  t.Transition = oxttNone;
+  t.Stop();
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(view->UpdateBlockCount(), 0);
+  EXPECT_EQ(finished, 1);
+
+  Capture();
+  view->PlayTransition(oxttFadeIn, 800);
+  ASSERT_TRUE(t.Running());
+  t.Transition = oxttNone;
+  now += 1000;
+  t.Tick();
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(view->UpdateBlockCount(), 0);
+  EXPECT_EQ(finished, 2);
+}
