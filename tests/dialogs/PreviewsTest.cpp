@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "imaging/dialogs/oxhsvbox.h"
 #include "imaging/dialogs/oxpreviews.h"
 #include "imaging/dialogs/oxrulerbox.h"
 #include "imaging/view/HistogramBox.h"
@@ -280,6 +281,27 @@ TEST_F(PreviewsTest, ThePreviewFollowsTheControlsOnlyWhileLocked) {
     const int now = d.PreviewCount();
     d.Track(ox::ppContrast, 1)->setValue(0);
     EXPECT_EQ(d.PreviewCount(), now);
+  });
+}
+
+TEST_F(PreviewsTest, TheHsvColourBoxesSetTheDifferenceTheShortWayRound) {
+  struct Case {
+    int baseHue, newHue, hue;
+  };
+  const Case cases[] = {{10, 300, -70}, {300, 10, 70}, {100, 150, 50}, {150, 100, -50}, {0, 359, -1}, {350, 5, 15}};
+  Run(ox::PageBit(ox::ppHSV), [&](TfPreviews& d) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.baseHue << " to " << c.newHue);
+      d.BaseColorBox()->SetHue(c.baseHue);
+      d.BaseColorBox()->SetSat(20);
+      d.NewColorBox()->SetHue(c.newHue);
+      d.NewColorBox()->SetSat(90);
+      d.NewColorBox()->OnChange(d.NewColorBox());
+      EXPECT_EQ(d.Track(ox::ppHSV, 0)->value(), c.hue);
+      EXPECT_EQ(d.Values().HsvHue, c.hue);
+      EXPECT_EQ(d.Track(ox::ppHSV, 1)->value(), 70);
+    }
+    d.reject();
   });
 }
 
