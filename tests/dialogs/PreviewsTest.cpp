@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "imaging/dialogs/oxhsvbox.h"
@@ -65,6 +66,7 @@ class PreviewsTest : public testing::Test {
   // Runs the dialog on the view's picture with `drive` in place of the user; true when OK closed it.
   bool Run(int pages, const std::function<void(TfPreviews&)>& drive) {
     ox::TEffectsDialogOptions o;
+    o.OnRefused = [this](TfPreviews&, const QString& text) { refusals.push_back(text.toStdString()); };
     o.Run = [&](TfPreviews& d) {
       d.Activate();
       drive(d);
@@ -73,6 +75,7 @@ class PreviewsTest : public testing::Test {
     return ox::ShowEffectsDialog(view->ProcComponent(), pages, o);
   }
   std::unique_ptr<ox::TOrvex> view;
+  std::vector<std::string> refusals;
 };
 
 TEST_F(PreviewsTest, EachPageSetShowsExactlyItsPages) {
@@ -352,6 +355,29 @@ TEST_F(PreviewsTest, TheFftPreviewOfAThinPicture) {
   }));
   EXPECT_EQ(view->Picture().Width(), 1);
   EXPECT_EQ(view->Picture().Height(), 200);
+}
+
+// A side past the transform's limit: OK and "<<" say so and leave the dialog open; nothing is recorded.
+TEST_F(PreviewsTest, TheFftOfAPictureTooLargeIsRefusedWithAMessage) {
+  constexpr int kWide = ox::TOXFtImage::kMaxSize + 1;
+  view->Picture() = TestPicture(kWide, 3);
+  const gfx::TDib original = view->Picture();
+  EXPECT_FALSE(Run(ox::PageBit(ox::ppFFT), [](TfPreviews& d) {
+    d.CopyToSource();
+    d.Ok();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+  }));
+  ASSERT_EQ(refusals.size(), 2u);
+  for (const std::string& text : refusals) {
+    EXPECT_NE(text.find("8192"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(kWide) + " x 3"), std::string::npos) << text;
+  }
+  EXPECT_EQ(view->ProcComponent().UndoCount(), 0);
+  EXPECT_TRUE(SamePixels(view->Picture(), original));
+  // A picture inside the limit goes through.
+  view->Picture() = TestPicture(200, 3);
+  EXPECT_TRUE(Run(ox::PageBit(ox::ppFFT), [](TfPreviews& d) { d.Ok(); }));
+  EXPECT_EQ(refusals.size(), 2u);
 }
 
 TEST_F(PreviewsTest, UserFilterFilesRoundTrip) {
