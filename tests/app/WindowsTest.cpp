@@ -9,6 +9,7 @@
 #include "AppTestUtil.h"
 #include "app/settings/IniFile.h"
 #include "imaging/proc/oxproc.h"
+#include "imaging/proc/oxresample.h"
 #include "imaging/view/HistogramBox.h"
 #include "platform/gfx/Gray.h"
 #include "windows/ATP.h"
@@ -100,6 +101,32 @@ TEST_F(TMainFrmTest, ChangeSizeItemResizesTheCanvasWithUndo) {
     EXPECT_EQ(Width(), 64);
   }
   EXPECT_EQ(frm->Item("ChangeSizeItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+// A filter other than "None" resamples the whole picture to the new size, as one undo step.
+TEST_F(TMainFrmTest, ChangeSizeWithAFilterResamplesThePicture) {
+  options.AutoWidthWhenOpeningFile = false;
+  Start({Picture("p.ppm", 64, 48)});
+  const gfx::TDib original = frm->Orvex->Picture();
+  for (int filter : {int(ox::rfTriangle), int(ox::rfLanczos3)}) {
+    SCOPED_TRACE(filter);
+    ctx->RunModal = Drive([&](QDialog&) {
+      ctx->ResizeFrm().WidthEdit->setText("32");
+      ctx->ResizeFrm().FilterBox->setCurrentIndex(filter);
+    });
+    Click("ChangeSizeItem");
+    ASSERT_EQ(Width(), 32);
+    ASSERT_EQ(Height(), 24);
+    gfx::TDib expected;
+    ASSERT_TRUE(ox::ResampleFiltered(original, expected, 32, 24, ox::TResampleFilter(filter)));
+    // The whole picture shrunk, not its top left corner kept.
+    const gfx::TDib& now = frm->Orvex->Picture();
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(now.GetPixelColor(x, y), expected.GetPixelColor(x, y)) << x << "," << y;
+    EXPECT_EQ(frm->Orvex->ProcComponent().UndoCount(), 1);
+    Click("UndoItem");
+    EXPECT_EQ(Width(), 64);
+  }
 }
 
 TEST_F(TMainFrmTest, RotateFiltersKeysAndPreviewsEachPicture) {
