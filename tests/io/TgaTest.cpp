@@ -69,6 +69,7 @@ TRgb Gray(TRgb img) {
 }  // namespace
 
 TEST(TgaRead, ImageRsReferences) {
+  VANTREL_NEED_CORPUS();
   struct Case {
     const char* name;
     bool fiveBit;
@@ -99,6 +100,7 @@ TEST(TgaRead, ImageRsReferences) {
 }
 
 TEST(TgaRead, PillowModeOriginCompressionMatrix) {
+  VANTREL_NEED_CORPUS();
   for (const char* mode : {"l", "la", "p", "rgb", "rgba"})
     for (const char* origin : {"bl", "tl"})
       for (const char* comp : {"raw", "rle"}) {
@@ -321,6 +323,7 @@ TEST(TgaWrite, LongImageIdAndHugeFractions) {
 }
 
 TEST(TgaRead, WithoutFooterTheDefaultsStay) {
+  VANTREL_NEED_CORPUS();
   TIOParamsVals p;
   p.TgaAuthor = "old";
   p.TgaGamma = 1.0;
@@ -338,6 +341,7 @@ TEST(TgaRead, WithoutFooterTheDefaultsStay) {
 }
 
 TEST(TgaDetect, HeaderTestAndAnymapExclusion) {
+  VANTREL_NEED_CORPUS();
   std::vector<uint8_t> pgm = {'P', '5', '\n', '4', ' ', '4', '\n', '2', '5', '5', '\n'};
   pgm.resize(11 + 16, 0);
   pgm[16] = 32;  // passes the type (10) and depth tests
