@@ -15,6 +15,7 @@
 
 #include "app/ProgressShow.h"
 #include "app/FolderSteps.h"
+#include "app/PrefetchCache.h"
 #include "app/settings/IniFile.h"
 #include "app/settings/ViewerOptions.h"
 #include "imaging/io/JPEGLossless.h"
@@ -105,6 +106,10 @@ class TMainFrm : public QMainWindow {
   bool ConfirmReplace();
   // The file that was read only in part and is still current, else empty.
   const std::string& PartialFile() const { return partialFile_; }
+  // Pictures shown from the prefetch cache so far.
+  int PrefetchHits() const { return prefetchHits_; }
+  // Decoded pictures the prefetch cache holds now.
+  size_t PrefetchedBytes() const { return prefetch_ ? prefetch_->Bytes() : 0; }
 
   // --- commands ---
   void OpenItemClick();
@@ -183,6 +188,10 @@ class TMainFrm : public QMainWindow {
   // Opens the next, previous, first or last readable picture of the current file's folder after the save
   // question; false when none was opened.
   bool StepPicture(TFolderStep step);
+  // Opens the first of `paths` that loads; the status bar names each one passed over and why.
+  bool OpenFirstReadable(const std::vector<std::string>& paths);
+  // No picture and no current file: what the window shows after the last picture of a folder went.
+  void ShowNothing();
   void ActualSizeItemClick();
   // View > "Show Animation": four steps, each opening the next picture of the folder (wrapping) with a
   // random transition of 800 ms; a step starts when the transition before it has ended (NPAnimation.cpp).
@@ -275,6 +284,12 @@ class TMainFrm : public QMainWindow {
   // does; a quarter turn or flip command, which keeps that knowledge; "Save..." over the JPEG by turning
   // its blocks (false when that cannot be done, and the picture is to be encoded anew).
   void TrackOpenedTurn();
+  // Prefetching (NPPrefetch.cpp): the budget from the option, the cache made on first use, the neighbours of
+  // the current picture asked for, and a picture shown from the cache (false when it holds none for `path`).
+  size_t PrefetchBudget() const;
+  void MakePrefetchCache();
+  void PrefetchNeighbours();
+  bool ShowPrefetched(const std::string& path);
   void TurnCommand(ox::TJpegTurn turn, const std::function<void()>& work);
   bool SaveLosslessly();
   bool RunFirstShowFile();
@@ -302,6 +317,7 @@ class TMainFrm : public QMainWindow {
   std::string currentFile_;
   bool fullScreenActive_ = false;
   QRect savedBounds_;
+  QRect savedGeometry_;  // the client rectangle before full screen
   std::unique_ptr<TIniFile> ini_;
   std::unique_ptr<platform::TWindowControl> ownWindow_;
   std::map<std::string, QAction*> items_;
@@ -316,7 +332,12 @@ class TMainFrm : public QMainWindow {
   // The turn from the current JPEG file's stored blocks to the picture shown, while nothing but quarter
   // turns and flips changed it since it was opened or saved; empty otherwise.
   std::optional<ox::TJpegTurn> losslessTurn_;
+  std::unique_ptr<TPrefetchCache> prefetch_;
+  // The way the user last stepped through the folder: its neighbour that way is decoded first.
+  TFolderStep lastStep_ = TFolderStep::Next;
+  int prefetchHits_ = 0;
   bool turning_ = false;
+  std::string lastLoadError_;  // why the last load failed
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
   std::string wallpaperPath_;

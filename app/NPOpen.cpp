@@ -47,7 +47,9 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
     // A GIF's or PNG's own background belongs to that picture only: every load starts from the user's.
     Orvex->SetBackground(gfx::TColor(Options().BackgroundColor));
     Orvex->IOComponent().Partial = false;
-    std::string error = RunIO([&] { Orvex->LoadFromFile(currentFile_); },
+    std::string error = RunIO([&] {
+                                if (!ShowPrefetched(currentFile_)) Orvex->LoadFromFile(currentFile_);
+                              },
                               "Cannot load \"" + path + "\": the file is damaged or its format is not known.");
     // The codec's own reason says which: what is damaged, or what this program does not read.
     if (const ox::TCodecFailure& why = Orvex->IOComponent().Failure; !error.empty() && why)
@@ -59,6 +61,7 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
       Orvex->SetBackground(keepBackground);
       Orvex->HolderImageChanged();
       ImageModified = wasModified;
+      lastLoadError_ = error;
       if (!(steps & osQuiet)) ReportError(error);
       return false;
     }
@@ -77,6 +80,8 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
   if ((steps & osFit) && o.AutoWidthWhenOpeningFile) Orvex->ZoomToFit();
   if (steps & osClearModified) ImageModified = false;
   if ((steps & osFullScreen) && o.OnOpenFileFullScreen && !fullScreenActive_) ToggleFullScreen();
+  // The neighbours are decoded once this picture is on screen.
+  if (steps & osLoad) QTimer::singleShot(0, this, [this] { PrefetchNeighbours(); });
   if (partial) {
     // At start-up the window is not on screen yet: the notice waits until it is, so it has the picture behind.
     if (!inFirstShow_)
@@ -189,7 +194,7 @@ QString TMainFrm::StatusPanel(int index) const {
     if (facts.Exists && !facts.IsFolder) size = int32_t(uint32_t(uint64_t(facts.Size) & 0xFFFFFFFFu));
   }
   const std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
-  return QString::fromStdString(name) + " / " + QString::number(size) + " bites";
+  return QString::fromStdString(name) + " / " + QString::number(size) + " bytes";
 }
 
 }  // namespace app

@@ -63,7 +63,7 @@ const TCheck kAdvanced[] = {
     {8, "Double Click on tray icon to Open Window", &ViewerOptions::RestoreFromTrayOnDblClick},
     {9, "Minimize to tray on Close Window", &ViewerOptions::MinToTrayOnClose},
     {6, "Copy open file to Windows Clipboard", &ViewerOptions::CopyOpenFileToClipboard},
-    {11, "Copy open file to home catalog on drag and drop", &ViewerOptions::CopyOpenFileToHomeCatalog},
+    {11, "Copy dropped files to the pictures folder", &ViewerOptions::CopyOpenFileToHomeCatalog},
     {30, "Ask to overwrite file for Save Dialog", &ViewerOptions::AskToOverwriteFileForSaveDialog},
 };
 const TCheck kSelection[] = {
@@ -196,10 +196,18 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ColourManagementBox = new QCheckBox("Show colours through the picture's embedded colour profile", advanced);
   a->addWidget(AutoOrientBox);
   a->addWidget(ColourManagementBox);
+  InvertWheelBox = new QCheckBox("Zoom in with the wheel turned away from you", advanced);
+  a->addWidget(InvertWheelBox);
   auto* undoRow = new QFormLayout;
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
   undoRow->addRow("Undo levels:", UndoLevelsEdit);
+  PrefetchEdit = new QSpinBox(advanced);
+  PrefetchEdit->setRange(0, 16384);
+  PrefetchEdit->setSuffix(" MB");
+  PrefetchEdit->setSpecialValueText("Off");
+  PrefetchEdit->setToolTip("Memory for the folder's next and previous pictures, read ahead so that stepping to them is instant");
+  undoRow->addRow("Read ahead:", PrefetchEdit);
   a->addLayout(undoRow);
   a->addStretch(1);
   PageControl->addTab(advanced, "Advanced");
@@ -320,10 +328,12 @@ void TSetFrm::ControlsFromOptions() {
   ExternalEditors[1]->setText(QString::fromStdString(o.ExternalEditor2));
   ExternalEditors[2]->setText(QString::fromStdString(o.ExternalEditor3));
   UndoLevelsEdit->setValue(o.UndoLevels);
+  PrefetchEdit->setValue(o.PrefetchMegabytes);
   WheelZoomAtCursorBox->setChecked(o.WheelZoomAtCursor);
   ZoomLadderBox->setChecked(o.ZoomLadder);
   AutoOrientBox->setChecked(o.AutoOrient);
   ColourManagementBox->setChecked(o.ColourManagement);
+  InvertWheelBox->setChecked(o.InvertWheel);
   ch2Click();
 }
 
@@ -341,10 +351,12 @@ void TSetFrm::OptionsFromControls() {
   o.ExternalEditor2 = ExternalEditors[1]->text().toStdString();
   o.ExternalEditor3 = ExternalEditors[2]->text().toStdString();
   o.UndoLevels = UndoLevelsEdit->value();
+  o.PrefetchMegabytes = PrefetchEdit->value();
   o.WheelZoomAtCursor = WheelZoomAtCursorBox->isChecked();
   o.ZoomLadder = ZoomLadderBox->isChecked();
   o.AutoOrient = AutoOrientBox->isChecked();
   o.ColourManagement = ColourManagementBox->isChecked();
+  o.InvertWheel = InvertWheelBox->isChecked();
 }
 
 void TSetFrm::SetPathColor(uint32_t colour) {

@@ -64,8 +64,10 @@ class TSetFrm : public TSmallDialog {
   QSpinBox* UndoLevelsEdit;
   QCheckBox* WheelZoomAtCursorBox;
   QCheckBox* AutoOrientBox;
+  QSpinBox* PrefetchEdit;
   QCheckBox* ColourManagementBox;
   QCheckBox* ZoomLadderBox;
+  QCheckBox* InvertWheelBox;
   QPushButton* OK;
   QPushButton* Cancel;
 

@@ -56,6 +56,11 @@ struct ViewerOptions {
   bool AutoOrient = true;
   // Pictures with an embedded colour profile are shown through it (off: their numbers as sRGB).
   bool ColourManagement = true;
+  // Memory for the folder's next and previous pictures decoded ahead (at most a quarter of the machine's);
+  // 0 turns it off.
+  int PrefetchMegabytes = 512;  // 0 .. 16384
+  // The wheel zooms in when turned away from the user (off: towards the user, as it always did).
+  bool InvertWheel = false;
   // [Selection Options]
   bool SelAnimated = true;
   bool SelSizeable = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -22,6 +23,7 @@
 #include "imaging/model/OrvexError.h"
 #include "imaging/model/Rounding.h"
 #include "imaging/proc/oxquantize.h"
+#include "platform/colour/ColourTransform.h"
 #include "platform/gfx/Gray.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -226,7 +228,7 @@ bool ReadPngInfo(Reader& r, TPngLayout& l) {
 #ifdef PNG_IGNORE_ADLER32
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
-    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0sTER\0cHRM\0gAMA\0sBIT\0sRGB";
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0sTER\0sBIT";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
     static const png_byte kBkgd[] = {'b', 'K', 'G', 'D', 0};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kBkgd, 1);
@@ -261,6 +263,23 @@ bool SetPngTransforms(Reader& r, TPngLayout& l) {
 }
 
 // The parameters of the header; returns the number of palette entries.
+// A profile for the primaries and gamma of cHRM and gAMA, when they describe something other than sRGB (which
+// is what a picture without them is shown as). Only gAMA: sRGB's primaries; only cHRM: sRGB's curve's gamma.
+std::vector<uint8_t> ProfileOfChromaticities(png_structp png, png_infop info) {
+  constexpr double kSrgbFileGamma = 1 / 2.2, kGammaTolerance = 0.01, kXyTolerance = 0.002;
+  constexpr platform::TChromaticity kSrgb[4] = {{0.3127, 0.3290}, {0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+  double fileGamma = kSrgbFileGamma;
+  const bool hasGamma = png_get_gAMA(png, info, &fileGamma) && fileGamma > 0;
+  platform::TChromaticity c[4] = {kSrgb[0], kSrgb[1], kSrgb[2], kSrgb[3]};
+  const bool hasChrm = png_get_cHRM(png, info, &c[0].x, &c[0].y, &c[1].x, &c[1].y, &c[2].x, &c[2].y, &c[3].x, &c[3].y);
+  if (!hasGamma && !hasChrm) return {};
+  bool srgb = std::abs(fileGamma - kSrgbFileGamma) < kGammaTolerance;
+  for (int i = 0; i < 4; ++i)
+    srgb = srgb && std::abs(c[i].x - kSrgb[i].x) < kXyTolerance && std::abs(c[i].y - kSrgb[i].y) < kXyTolerance;
+  if (srgb) return {};
+  return platform::MakeRgbProfile(c[0], c[1], c[2], c[3], 1 / fileGamma);
+}
+
 int StorePngParams(const Reader& r, const TPngLayout& l, TIOParamsVals& params) {
   params.Width = int(l.width);
   params.Height = int(l.height);
@@ -288,6 +307,8 @@ int StorePngParams(const Reader& r, const TPngLayout& l, TIOParamsVals& params) 
   int compression = 0;
   if (png_get_iCCP(r.png, r.info, &profileName, &compression, &profile, &profileLength) && profile && profileLength)
     params.IccProfile.assign(profile, profile + profileLength);
+  else if (!png_get_valid(r.png, r.info, PNG_INFO_sRGB))
+    params.IccProfile = ProfileOfChromaticities(r.png, r.info);
   return paletteCount;
 }
 

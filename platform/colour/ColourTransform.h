@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,14 @@ class TColourTransform {
 // The viewer's option: off, TransformToDisplay gives no transform, and pictures show their numbers as sRGB.
 void SetColourManagement(bool on);
 bool ColourManagementOn();
+
+// A matrix-and-curve RGB profile (ICC bytes) from a white point, red, green and blue primaries (CIE xy) and
+// the gamma that decodes the pixel values; empty without colour management or for values it cannot use.
+struct TChromaticity {
+  double x = 0, y = 0;
+};
+std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChromaticity green, TChromaticity blue,
+                                    double gamma);
 
 // Whether this build manages colour (Little CMS 2 was found when it was configured).
 bool ColourManagementBuilt();

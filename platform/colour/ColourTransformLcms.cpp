@@ -78,6 +78,24 @@ std::shared_ptr<const TColourTransform> MakeTransform(std::span<const uint8_t> b
 
 bool ColourManagementBuilt() { return true; }
 
+std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChromaticity green, TChromaticity blue,
+                                    double gamma) {
+  for (const TChromaticity& c : {white, red, green, blue})
+    if (!(c.x > 0 && c.x < 1 && c.y > 0 && c.y < 1)) return {};
+  if (!(gamma > 0.1 && gamma < 10)) return {};
+  const cmsCIExyY w{white.x, white.y, 1};
+  const cmsCIExyYTRIPLE primaries{{red.x, red.y, 1}, {green.x, green.y, 1}, {blue.x, blue.y, 1}};
+  std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve*)> curve(cmsBuildGamma(nullptr, gamma), cmsFreeToneCurve);
+  if (!curve) return {};
+  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+  TProfile p(cmsCreateRGBProfile(&w, &primaries, curves));
+  cmsUInt32Number n = 0;
+  if (!p || !cmsSaveProfileToMem(p.get(), nullptr, &n) || n == 0) return {};
+  std::vector<uint8_t> bytes(n);
+  if (!cmsSaveProfileToMem(p.get(), bytes.data(), &n)) return {};
+  return bytes;
+}
+
 std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile) {
   if (profile.empty() || !ColourManagementOn()) return nullptr;
   static std::mutex lock;
@@ -97,6 +115,8 @@ std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8
 #else
 
 bool ColourManagementBuilt() { return false; }
+
+std::vector<uint8_t> MakeRgbProfile(TChromaticity, TChromaticity, TChromaticity, TChromaticity, double) { return {}; }
 
 std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t>) { return nullptr; }
 

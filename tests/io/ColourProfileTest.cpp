@@ -120,6 +120,31 @@ TEST_F(ColourProfile, PngAndTiffCarryItBackAndForth) {
   }
 }
 
+TEST_F(ColourProfile, PngGammaAndChromaticitiesOtherThanSrgbBecomeAProfile) {
+  if (!codectest::HaveTool("pnmtopng")) GTEST_SKIP() << "pnmtopng missing (netpbm)";
+  // Three grays, so that the file is not a two-colour one (those stay 1-bit and are shown as they are).
+  std::string ppm = "P6\n3 1\n255\n";
+  for (const int v : {128, 0, 255}) ppm += {char(v), char(v), char(v)};
+  codectest::WriteFile(dir / "gray.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  const struct {
+    const char* options;
+    bool profile;
+    int shown;  // what mid-gray shows as
+  } cases[] = {{"", false, 128}, {"-gamma 0.45455", false, 128}, {"-gamma 1.0", true, 188}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_TRUE(codectest::Shell(std::string("pnmtopng ") + c.options + " '" + (dir / "gray.ppm") + "' > '" + (dir / "g.png") + "'; echo ok").size() > 0);
+    gfx::TDib dib;
+    TOrvexIO io;
+    io.SetAttachedBitmap(&dib);
+    io.LoadFromFile(dir / "g.png");
+    ASSERT_FALSE(io.Aborted);
+    EXPECT_EQ(!io.Params.IccProfile.empty(), c.profile);
+    ConvertFromProfile(dib, io.Params.IccProfile);
+    EXPECT_NEAR(dib.ScanLine(0)[1], c.shown, 3);
+  }
+}
+
 TEST_F(ColourProfile, PixelsMatchLittleCmsOwnCalculator) {
   if (!codectest::HaveTool("transicc")) GTEST_SKIP() << "transicc missing (liblcms2-utils)";
   const std::string icc = dir / "wide.icc";
