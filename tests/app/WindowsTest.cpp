@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <utime.h>
 
 #include "AppTestUtil.h"
 #include "app/settings/IniFile.h"
@@ -143,6 +144,16 @@ TEST_F(TMainFrmTest, RotateFiltersKeysAndPreviewsEachPicture) {
   f.CornerEdit->setText("1x");
   EXPECT_EQ(f.Position(), 12);
   EXPECT_EQ(f.OrvexView->Picture().Width(), 40);
+  // The arrow keys step the up-down control, within -359 ... 359.
+  QTest::keyClick(f.CornerEdit, Qt::Key_Up);
+  EXPECT_EQ(f.Position(), 13);
+  EXPECT_EQ(f.CornerEdit->text(), "13");
+  f.SetPosition(359);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Up);
+  EXPECT_EQ(f.Position(), 359);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Down);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Down);
+  EXPECT_EQ(f.Position(), 357);
   f.hide();
 
   // A first run ending at 90 degrees turns the main picture, with undo.
@@ -218,6 +229,25 @@ TEST(HistogramBoxTest, WhitePictureDrawsOneFullBarAtTheRightEnd) {
   // Without a component only the background is drawn.
   box.SetAttachedOrvexProc(nullptr);
   EXPECT_EQ(box.Image().pixel(255, 0), qRgb(255, 255, 255));
+}
+
+// A component destroyed while attached is let go: the box draws its background and reads nothing freed.
+TEST(HistogramBoxTest, LetsGoOfAComponentThatIsDestroyed) {
+  gfx::TDib black(4, 3, gfx::TPixelFormat::pf24bit);
+  ox::THistogramBox box;
+  box.resize(256, 100);
+  box.SetBackground(0xFFFFFF);
+  {
+    ox::TOrvexProc proc;
+    proc.SetTarget(&black);
+    box.SetAttachedOrvexProc(&proc);
+    ASSERT_EQ(box.AttachedOrvexProc(), &proc);
+    EXPECT_EQ(box.Counts().Gray[0], 12u);
+  }
+  EXPECT_EQ(box.AttachedOrvexProc(), nullptr);
+  box.Update();
+  EXPECT_EQ(box.Counts().Gray[0], 0u);
+  EXPECT_EQ(box.Image().pixel(128, 10), qRgb(255, 255, 255));
 }
 
 TEST_F(TMainFrmTest, BackgroundChoicesReachViewAndFileAndComeBack) {
@@ -305,7 +335,11 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   EXPECT_FALSE(f.ChSystem->isEnabled());
   EXPECT_TRUE(f.ChReadOnly->isEnabled());
   EXPECT_FALSE(f.SizeEd->text().isEmpty());
+  // The change time shows its seconds.
+  const struct utimbuf stamp = {1700000081, 1700000081};  // 22:14:41 UTC
+  ASSERT_EQ(utime(plain.c_str(), &stamp), 0);
   f.ShowFile(plain);
+  EXPECT_TRUE(f.ChangeFileEd->text().contains(":41")) << f.ChangeFileEd->text().toStdString();
   EXPECT_FALSE(f.ChReadOnly->isChecked());
   EXPECT_FALSE(f.ChHidden->isChecked());
   EXPECT_TRUE(f.PictureEd->text().isEmpty());
