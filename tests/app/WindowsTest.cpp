@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -335,10 +336,13 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   EXPECT_FALSE(f.ChSystem->isEnabled());
   EXPECT_TRUE(f.ChReadOnly->isEnabled());
   EXPECT_FALSE(f.SizeEd->text().isEmpty());
-  // The change time shows its seconds.
+  // The change time shows its seconds, also where the short time format has none.
   const struct utimbuf stamp = {1700000081, 1700000081};  // 22:14:41 UTC
   ASSERT_EQ(utime(plain.c_str(), &stamp), 0);
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   f.ShowFile(plain);
+  QLocale::setDefault(before);
   EXPECT_TRUE(f.ChangeFileEd->text().contains(":41")) << f.ChangeFileEd->text().toStdString();
   EXPECT_FALSE(f.ChReadOnly->isChecked());
   EXPECT_FALSE(f.ChHidden->isChecked());
