@@ -2,6 +2,7 @@
 #include "app/AppContext.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -89,7 +90,7 @@ std::optional<TAppContext::TSize> TAppContext::AskNewSize(int width, int height)
   f.InitialWidth = width;
   f.InitialHeight = height;
   if (RunModal(f) != QDialog::Accepted) return std::nullopt;
-  return TSize{f.NewWidth(), f.NewHeight()};
+  return TSize{f.NewWidth(), f.NewHeight(), f.FilterBox->currentIndex()};
 }
 
 std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture, gfx::TColor corners) {

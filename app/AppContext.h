@@ -76,8 +76,9 @@ class TAppContext {
   // --- what the main window asks of the other windows ---
   struct TSize {
     int width, height;
+    int filter;  // a TResampleFilter: none changes the canvas only, the others resample the picture
   };
-  // The size dialog on the picture's size; the new size after OK (either may be 0 or negative).
+  // The size dialog on the picture's size; the new size and filter after OK (either side may be 0 or negative).
   std::optional<TSize> AskNewSize(int width, int height);
   struct TTurn {
     int angle;

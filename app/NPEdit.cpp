@@ -7,6 +7,7 @@
 #include "app/NP.h"
 #include "imaging/io/oxparamspages.h"
 #include "imaging/dialogs/oxpreviews.h"
+#include "imaging/proc/oxresample.h"
 #include "imaging/view/Orvex.h"
 
 namespace app {
@@ -160,14 +161,19 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages, "Effects"));
 }
 
-// Non-numeric text counts as 0; only a positive size changes the canvas.
+// Non-numeric text counts as 0; only a positive size changes the picture: its canvas without a filter,
+// the picture resampled with one.
 void TMainFrm::ChangeSizeItemClick() {
   if (!setup_.context) return;
   const auto size = setup_.context->AskNewSize(Orvex->Picture().Width(), Orvex->Picture().Height());
-  if (size && size->width > 0 && size->height > 0) {
-    Busy([&] { Orvex->ProcComponent().ImageResize(size->width, size->height); });
-    FitAfterTurn();
-  }
+  if (!size || size->width <= 0 || size->height <= 0) return;
+  Busy([&] {
+    if (size->filter > ox::rfNone && size->filter <= ox::rfMitchell)
+      Orvex->ProcComponent().Resample(size->width, size->height, ox::TResampleFilter(size->filter));
+    else
+      Orvex->ProcComponent().ImageResize(size->width, size->height);
+  });
+  FitAfterTurn();
 }
 
 void TMainFrm::RotateItemClick() {

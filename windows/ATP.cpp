@@ -11,6 +11,18 @@
 
 namespace app {
 
+namespace {
+
+// The short date and the time with its seconds (the long time format without the zone's name).
+QString ChangedText(int64_t secondsSinceEpoch) {
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch);
+  QString time = QLocale().timeFormat(QLocale::LongFormat);
+  time.remove(QLatin1Char('t'));
+  return QLocale().toString(when.date(), QLocale::ShortFormat) + " " + QLocale().toString(when.time(), time.trimmed());
+}
+
+}  // namespace
+
 TAttrForm::TAttrForm(const TAttrFormSetup& setup)
     : TSmallDialog(setup.owner, "Information", kWidth, kHeight), fs_(setup.services.fs) {
   auto* fr1 = new QGroupBox("Current File", this);
@@ -98,9 +110,7 @@ void TAttrForm::ShowFile(const std::string& path, int pictureWidth, int pictureH
   SizeEd->setText(facts.Exists ? QLocale().formattedDataSize(facts.Size) + " (" + QLocale().toString(qint64(facts.Size)) +
                                      " bytes)"
                                : QString());
-  ChangeFileEd->setText(facts.Exists ? QLocale().toString(QDateTime::fromSecsSinceEpoch(facts.Modified),
-                                                          QLocale::ShortFormat)
-                                     : QString());
+  ChangeFileEd->setText(facts.Exists ? ChangedText(facts.Modified) : QString());
   ChReadOnly->setChecked(facts.Exists && facts.ReadOnly);
   ChHidden->setChecked(!name.empty() && name.front() == '.');
   ChArchive->setChecked(false);

@@ -103,6 +103,12 @@ void TRotateFrm::CornerEditChange() {
 
 bool TRotateFrm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == CornerEdit && e->type() == QEvent::KeyPress) {
+    // The arrow keys step the up-down control bound to the edit, as its arrows do.
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      SetPosition(position_ + (key == Qt::Key_Up ? 1 : -1));
+      return true;
+    }
     const QString text = static_cast<QKeyEvent*>(e)->text();
     if (text.size() == 1 && text[0].isPrint() && !QString("+-0123456789").contains(text[0])) return true;
   }

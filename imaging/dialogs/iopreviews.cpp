@@ -142,6 +142,15 @@ TfIOPreviews::TfIOPreviews(TOrvexIO& io, QWidget* parent) : QDialog(parent), io_
   connect(pages_, &QTabWidget::currentChanged, this, [this] {
     if (changesEnabled_) EnterPage();
   });
+  typingRest_.setSingleShot(true);
+  typingRest_.setInterval(kTypingRestMs);
+  connect(&typingRest_, &QTimer::timeout, this, [this] { TypingRested(); });
+  // Spin boxes take typed numbers on Enter or on leaving them; their arrows still count at once.
+  for (QAbstractSpinBox* b : pages_->findChildren<QAbstractSpinBox*>()) b->setKeyboardTracking(false);
+  for (QLineEdit* e : pages_->findChildren<QLineEdit*>())
+    connect(e, &QLineEdit::returnPressed, this, [this] {
+      if (typingRest_.isActive()) TypingRested();
+    });
 
   ok_ = new QPushButton(W(wOK), this);
   ok_->setDefault(true);
@@ -246,7 +255,7 @@ QWidget* TfIOPreviews::MakeJpegPage() {
     changesEnabled_ = false;
     Jpeg.QualityBar->setValue(std::clamp(working_.JpegQuality, 0, 100));
     changesEnabled_ = true;
-    Changed();
+    Typed();
   });
   connect(Jpeg.QualityBar, &QSlider::valueChanged, this, [this](int v) {
     if (!changesEnabled_) return;
@@ -360,7 +369,7 @@ QWidget* TfIOPreviews::MakeTiffPage() {
     connect(e, &QLineEdit::textChanged, this, [this, field](const QString& t) {
       if (!changesEnabled_) return;
       working_.*field = t.toStdString();
-      Changed();
+      Typed();
     });
   };
   text(Tiff.DocumentName, &TIOParamsData::TiffDocumentName);
@@ -370,7 +379,7 @@ QWidget* TfIOPreviews::MakeTiffPage() {
     connect(e, &QLineEdit::textChanged, this, [this, field](const QString& t) {
       if (!changesEnabled_) return;
       working_.*field = NumberOf(t, 0);
-      Changed();
+      Typed();
     });
   };
   number(Tiff.PageNumber, &TIOParamsData::TiffPageNumber);
@@ -440,7 +449,7 @@ QWidget* TfIOPreviews::MakeGifPage() {
     connect(e, &QLineEdit::textChanged, this, [this, field](const QString& t) {
       if (!changesEnabled_) return;
       working_.*field = NumberOf(t, 0);
-      Changed();
+      Typed();
     });
   };
   number(Gif.Left, &TIOParamsData::GifLeft);
@@ -540,12 +549,12 @@ QWidget* TfIOPreviews::MakeTgaPage() {
   connect(Tga.Name, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!changesEnabled_) return;
     working_.TgaJobName = t.toStdString();
-    Changed();
+    Typed();
   });
   connect(Tga.Description, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!changesEnabled_) return;
     working_.TgaImageId = t.toStdString();
-    Changed();
+    Typed();
   });
   return page;
 }
@@ -747,7 +756,20 @@ void TfIOPreviews::Changed() {
   apply_->setEnabled(true);
 }
 
+void TfIOPreviews::Typed() {
+  if (!changesEnabled_) return;
+  if (LockPreview()) typingRest_.start();
+  apply_->setEnabled(true);
+}
+
+void TfIOPreviews::TypingRested() {
+  typingRest_.stop();
+  if (LockPreview()) RunPreview();
+}
+
 void TfIOPreviews::RunPreview() {
+  // Whatever was typed is in the working copy: this run shows it.
+  typingRest_.stop();
   if (region_.Empty()) return;
   const TParamsPage page = ActivePage();
   private_.CopyParams(working_);

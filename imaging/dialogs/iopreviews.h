@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <optional>
@@ -98,6 +99,11 @@ class TfIOPreviews : public QDialog {
   void WriteActivePage();
   bool LockPreview() const;
   void SetLockPreview(bool down);
+  // Typing in a text box previews once the typing rests (kTypingRestMs) or on Enter; TypingRested is the
+  // rest's end.
+  static constexpr int kTypingRestMs = 300;
+  const QTimer& TypingRest() const { return typingRest_; }
+  void TypingRested();
 
   const TIOParamsVals& Working() const { return working_; }
   const TPreviewResult& LastPreview() const { return last_; }
@@ -144,6 +150,8 @@ class TfIOPreviews : public QDialog {
   void ShowColour(QPushButton* panel, const TOXRGB& c);
   // A control changed: its value is in the working copy already; preview when locked, enable Apply.
   void Changed();
+  // A text box changed: as Changed, but a locked preview waits for the typing to rest.
+  void Typed();
   void EnterPage();
   void FillControls();
   void ApplyTiffPhotometricRule();
@@ -163,6 +171,7 @@ class TfIOPreviews : public QDialog {
   bool lockDefault_ = false;
   TPreviewResult last_;
   int previews_ = 0;
+  QTimer typingRest_;
 
   TOrvexView* sourceView_ = nullptr;
   TOrvexView* resultView_ = nullptr;

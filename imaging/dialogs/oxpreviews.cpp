@@ -294,7 +294,9 @@ QWidget* TfPreviews::MakeHsvPage() {
   auto boxesChanged = [this](THSVBox*) {
     if (!ready_) return;
     auto& rows = tracks_[ppHSV];
-    rows[0].Bar->setValue(newBox_->Hue() - baseBox_->Hue());
+    // Hue is a circle: 300 from 10 is 70 back, not a clamped 180 forward.
+    const int hue = newBox_->Hue() - baseBox_->Hue();
+    rows[0].Bar->setValue((hue % 360 + 540) % 360 - 180);
     rows[1].Bar->setValue(newBox_->Sat() - baseBox_->Sat());
     rows[2].Bar->setValue(newBox_->Val() - baseBox_->Val());
   };

@@ -94,6 +94,8 @@ struct TEffectsDialogOptions {
   gfx::TColor Background = 0;
   // Fired with the dialog just before it shows (the component's OnPreview).
   std::function<void(TfPreviews& dialog)> OnPreview;
+  // Tells why OK cannot apply the page (the dialog stays open); by default a warning box.
+  std::function<void(TfPreviews& dialog, const QString& text)> OnRefused;
   // Runs the dialog; by default exec(). Tests drive the dialog from here and return the result.
   std::function<int(TfPreviews& dialog)> Run;
 };
@@ -129,7 +131,8 @@ class TfPreviews : public QDialog {
   void CopyToSource();  // "<<"
   void Ok();
   // The active page's adjustment on the view's picture (geometric values mapped for the result view).
-  void ApplyPage(TOrvex& view);
+  // False when the page could not be applied (the FFT of a picture too large), the picture unchanged.
+  bool ApplyPage(TOrvex& view);
   bool LoadFilter(const QString& path);
   bool SaveFilter(const QString& path) const;
   // How many previews were computed; a test watches it follow the changes.
@@ -196,7 +199,9 @@ class TfPreviews : public QDialog {
   void ChannelsChanged();
   void ResultClicked(int x, int y, Qt::MouseButton button);
   void AngleEdited();
-  void ApplyFft(TOrvex& view, bool result);
+  bool ApplyFft(TOrvex& view, bool result);
+  // The message of a page OK or "<<" could not apply.
+  void TellRefused();
   TProcProgress OpProgress() const;
   void BuildThumbnailFT();
 

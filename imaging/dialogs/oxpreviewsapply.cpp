@@ -1,5 +1,6 @@
 // TfPreviews: the preview of the visible part, the pages' operations, the FFT page, the user filter files,
 // "<<", OK and ShowEffectsDialog.
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -70,10 +71,10 @@ void TfPreviews::BuildThumbnailFT() {
   fftProgress_->setValue(0);
 }
 
-void TfPreviews::ApplyPage(TOrvex& view) {
+bool TfPreviews::ApplyPage(TOrvex& view) {
   gfx::TDib& dib = view.Picture();
   const int tag = ActivePage();
-  if (dib.Empty() || dib.PixelFormat() != gfx::TPixelFormat::pf24bit) return;
+  if (dib.Empty() || dib.PixelFormat() != gfx::TPixelFormat::pf24bit) return true;
   const TProcProgress progress = OpProgress();
   const gfx::TRect all = WholeOf(dib);
   const TPreviewValues& v = values_;
@@ -84,7 +85,8 @@ void TfPreviews::ApplyPage(TOrvex& view) {
   auto mx = [&](int x) { return preview ? int(Trunc(x * z - g.ScrollX)) : x; };
   auto my = [&](int y) { return preview ? int(Trunc(y * z - g.ScrollY)) : y; };
   auto len = [&](int l) { return preview ? int(Trunc(l * z)) : l; };
-  const int x2 = dib.Width() - 1, y2 = dib.Height() - 1;
+  // Both routines take exclusive end coordinates.
+  const int x2 = dib.Width(), y2 = dib.Height();
   switch (tag) {
     case ppContrast:
       Contrast(dib, all, v.Contrast, v.Mean.r, v.Mean.g, v.Mean.b, nullptr, progress);
@@ -113,7 +115,9 @@ void TfPreviews::ApplyPage(TOrvex& view) {
       if (v.FlipV) Flip(dib, 1);
       if (v.Angle != 0) Rotate(dib, v.Angle, true, view.System().ResolveColor(view.Background()), progress);
       break;
-    case ppFFT: ApplyFft(view, preview); break;
+    case ppFFT:
+      if (!ApplyFft(view, preview)) return false;
+      break;
     default: break;
   }
   if (preview) {
@@ -123,13 +127,14 @@ void TfPreviews::ApplyPage(TOrvex& view) {
     ++previews_;
   }
   SetSourceInteraction();
+  return true;
 }
 
-void TfPreviews::ApplyFft(TOrvex& view, bool preview) {
+bool TfPreviews::ApplyFft(TOrvex& view, bool preview) {
   if (!ft_) BuildThumbnailFT();
   const int mode = values_.FftGray ? TOXFtImage::ModeGray : TOXFtImage::ModeColour;
   if (preview) {
-    if (ft_->Mode() == TOXFtImage::ModeNone) return;
+    if (ft_->Mode() == TOXFtImage::ModeNone) return true;
     TOXFtImage kept;
     kept.Assign(*ft_);
     if (spectrum_->HasSelection())
@@ -141,10 +146,10 @@ void TfPreviews::ApplyFft(TOrvex& view, bool preview) {
     ft_->RenderInverse(view.Picture());
     fftProgress_->setValue(0);
     ft_->Assign(kept);
-    return;
+    return true;
   }
   const int oldSize = ft_->Size();
-  if (!ft_->BuildFT(source_->Picture(), mode)) return;
+  if (!ft_->BuildFT(source_->Picture(), mode)) return false;
   if (spectrum_->HasSelection() && oldSize > 0) {
     const double r = double(ft_->Size()) / oldSize;
     // ClearZone clamps the scaled rectangle into the spectrum.
@@ -152,22 +157,44 @@ void TfPreviews::ApplyFft(TOrvex& view, bool preview) {
                    int(Trunc(spectrum_->SelX2() * r)), int(Trunc(spectrum_->SelY2() * r)));
   }
   spectrum_->ClearSelection();
-  ft_->RenderInverse(view.Picture());
+  const bool done = ft_->RenderInverse(view.Picture());
   fftProgress_->setValue(0);
+  return done;
 }
 
 void TfPreviews::CopyToSource() {
-  ApplyPage(*source_);
+  if (!ApplyPage(*source_)) {
+    TellRefused();
+    return;
+  }
   source_->HolderImageChanged();
   RefreshPreview();
   ResetPages();
   RefreshPreview();
 }
 
+void TfPreviews::TellRefused() {
+  const gfx::TDib& pic = source_->Picture();
+  const QString text =
+      std::max(pic.Width(), pic.Height()) > TOXFtImage::kMaxSize
+          ? QString("The frequency-domain image takes pictures up to %1 pixels a side; this one is %2 x %3.")
+                .arg(TOXFtImage::kMaxSize).arg(pic.Width()).arg(pic.Height())
+          : QString("There is not enough memory for the frequency-domain image of this picture.");
+  if (options_.OnRefused)
+    options_.OnRefused(*this, text);
+  else
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
 void TfPreviews::Ok() {
   useCallerProgress_ = true;
-  ApplyPage(*source_);
+  const bool applied = ApplyPage(*source_);
   useCallerProgress_ = false;
+  // Refused before the dialog closes, so that its caller records no undo step for an unchanged picture.
+  if (!applied) {
+    TellRefused();
+    return;
+  }
   source_->UpdateLayout();
   accept();
 }

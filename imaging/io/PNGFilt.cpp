@@ -75,6 +75,8 @@ void ReadData(png_structp png, png_bytep data, size_t length) {
 }
 
 constexpr png_alloc_size_t kMaxPngChunkBytes = png_alloc_size_t(16) << 20;
+// The library's piece of image data read at a time.
+constexpr int64_t kPngDataPiece = PNG_IDAT_READ_SIZE;
 
 int ReadChunk(png_structp png, png_unknown_chunkp chunk) {
   auto* r = static_cast<Reader*>(png_get_user_chunk_ptr(png));
@@ -338,10 +340,18 @@ bool ReadPngRows(Reader& r, const TPngLayout& l, bool direct, bool whole, gfx::T
   bool ok = true;
   progress.StartPicture(h);
   progress.SetRows(int64_t(h) * passes);
+  const int64_t streamSize = r.stream->Size();
   for (int pass = 0; pass < passes && ok && !progress.IsAborted(); ++pass) {
     for (int y = 0; y < h && !progress.IsAborted(); ++y) {
       png_bytep row = direct ? dib.ScanLine(y) : r.pixels.data() + (whole ? rowBytes * size_t(y) : 0);
-      ok = PngCall(png, [&] { png_read_row(png, row, nullptr); });
+      ok = PngCall(png, [&] {
+        // The library asks for image data in pieces of up to 8 KiB and fails the whole piece when the file
+        // holds less: near the end it asks for no more than is there, so a cut file yields its rows.
+        const int64_t left = streamSize - r.stream->Position();
+        if (streamSize >= 0 && left < kPngDataPiece)
+          png_set_compression_buffer_size(png, size_t(std::max<int64_t>(left, 1)));
+        png_read_row(png, row, nullptr);
+      });
       if (!ok) break;
       if (!direct && !whole) ConvertRow(row, w, dib.ScanLine(y), mask ? mask->Row(y) : nullptr, background);
       progress.Step();

@@ -480,12 +480,12 @@ void WriteTgaHead(TOXWriter& out, const TTgaWrite& c, const TIOParamsVals& param
   }
 }
 
-// Rows top first: bits as stored, gray levels or indexes, or blue-green-red pixels, run-length coded if asked.
+// Rows top first: gray levels or indexes, or blue-green-red pixels, run-length coded if asked.
 void WriteTgaRows(TOXWriter& out, const TTgaWrite& c, const gfx::TDib& src, TProgressRec& progress) {
   const int width = c.width;
   std::array<uint8_t, 256> grayOf{};
   if (c.gray)
-    for (int i = 0; i < 256; ++i) grayOf[i] = uint8_t(gfx::GrayOf(c.palette[i]));
+    for (size_t i = 0; i < c.palette.size(); ++i) grayOf[i] = uint8_t(gfx::GrayOf(c.palette[i]));
   std::vector<uint8_t> row(size_t(width) * 3), packed;
   packed.reserve(size_t(width) * 4 + 16);
   progress.SetRows(c.height);
@@ -495,7 +495,6 @@ void WriteTgaRows(TOXWriter& out, const TTgaWrite& c, const gfx::TDib& src, TPro
     int n = width, ps = 1;
     const uint8_t* px = row.data();
     switch (c.depth) {
-      case 1: n = (width + 7) / 8; px = line; break;
       case 8: {
         const uint8_t* idx = c.indexes.data() + size_t(y) * width;
         if (c.gray) {
@@ -507,7 +506,7 @@ void WriteTgaRows(TOXWriter& out, const TTgaWrite& c, const gfx::TDib& src, TPro
       }
       default: ps = 3, px = line; break;
     }
-    if (c.rle && (c.depth == 8 || c.depth == 24)) {
+    if (c.rle) {
       EncodeRow(px, n, ps, packed);
       out.Write(packed.data(), int64_t(packed.size()));
     } else {
@@ -571,15 +570,25 @@ void WriteTgaStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& para
   }
   gfx::TDib holder;
   const gfx::TDib& src = c.depth == 1 ? PrepareSource1(dib, holder) : PrepareSource24(dib, holder);
-  // 1-bit Targa pictures are black and white; two other colours go out colour-mapped. Few programs read
-  // 4-bit indexes, so 16 colours go out as bytes with a 16-entry map.
-  if (c.depth == 1 && !BlackWhite(src)) c.depth = 8;
+  // Few programs read 1-bit gray or 4-bit indexes: two gray levels go out as 8-bit gray samples (our reader
+  // still takes the 1-bit form), two other colours colour-mapped, and 16 colours as bytes with a 16-entry map.
+  const bool twoGrays = c.depth == 1 && GrayPalette(src.Palette(), 8);
   c.colours = c.depth == 4 ? 16 : 256;
-  if (c.depth == 4) c.depth = 8;
-  if (c.depth == 1) params.TgaCompressed = false;
-  if (c.depth == 8) {
+  c.depth = c.depth == 24 ? 24 : 8;
+  if (twoGrays) {
+    c.palette = src.Palette();
+    c.palette.resize(size_t(c.colours));
+    c.indexes.resize(size_t(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y) {
+      const uint8_t* bits = src.ScanLine(y);
+      uint8_t* idx = c.indexes.data() + size_t(y) * c.width;
+      for (int x = 0; x < c.width; ++x) idx[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+  } else if (c.depth == 8) {
     QuantizeSource(src, c.colours, c.palette, c.indexes);
     c.palette.resize(size_t(c.colours));
+  }
+  if (c.depth == 8) {
     auto& map = params.SetColorMapCount(c.colours);
     std::copy(c.palette.begin(), c.palette.end(), map.begin());
   }

@@ -8,12 +8,25 @@
 
 #include "imaging/model/Rounding.h"
 #include "imaging/model/oxutils.h"
+#include "platform/gfx/SizeGuard.h"
 
 namespace ox {
 
 namespace {
 
 using TComplex = std::complex<float>;
+
+// An n x n buffer of T through the size guard; false (and `v` untouched) when refused or out of memory.
+template <class T>
+bool AllocateSquare(std::vector<T>& v, int n, const T& fill = T()) {
+  if (!gfx::ImageSizeAllowed(n, n, int64_t(sizeof(T)) * 8)) return false;
+  try {
+    v.assign(size_t(n) * n, fill);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 // Twiddle factors and the bit-reversal permutation for one size and direction.
 struct TFftTables {
@@ -133,7 +146,10 @@ bool TOXFtImage::BuildFT(const gfx::TDib& dib, int mode) {
     const int planes = PlaneCount();
     for (int k = 0; k < planes; ++k) {
       TPlane& plane = planes_[k];
-      plane.assign(size_t(n) * n, TComplex());
+      if (!AllocateSquare(plane, n)) {
+        Clear();
+        return false;
+      }
       int largest = 1;
       for (int y = 0; y < origHeight_; ++y) {
         const uint8_t* p = src->ScanLine(y);
@@ -162,11 +178,16 @@ bool TOXFtImage::BuildFT(const gfx::TDib& dib, int mode) {
   return true;
 }
 
-void TOXFtImage::RenderSpectrum(gfx::TDib& dib) const {
+bool TOXFtImage::RenderSpectrum(gfx::TDib& out) const {
   const int n = size_;
-  dib = gfx::TDib(n, n, gfx::TPixelFormat::pf24bit);
-  if (mode_ == ModeNone) return;
-  std::vector<float> v(size_t(n) * n);
+  if (mode_ == ModeNone) {
+    out = gfx::TDib(n, n, gfx::TPixelFormat::pf24bit);
+    return true;
+  }
+  std::vector<float> v;
+  if (!gfx::ImageSizeAllowed(n, n, 24) || !AllocateSquare(v, n)) return false;
+  gfx::TDib dib(n, n, gfx::TPixelFormat::pf24bit);
+  if (dib.Empty()) return false;
   for (int k = 0; k < PlaneCount(); ++k) {
     const TPlane& plane = planes_[k];
     float lo = 0, hi = 0;
@@ -190,16 +211,24 @@ void TOXFtImage::RenderSpectrum(gfx::TDib& dib) const {
       }
     }
   }
+  out = std::move(dib);
+  return true;
 }
 
-void TOXFtImage::RenderInverse(gfx::TDib& dib) const {
-  dib = gfx::TDib(origWidth_, origHeight_, gfx::TPixelFormat::pf24bit);
-  if (mode_ == ModeNone) return;
+bool TOXFtImage::RenderInverse(gfx::TDib& out) const {
+  if (mode_ == ModeNone) {
+    out = gfx::TDib(origWidth_, origHeight_, gfx::TPixelFormat::pf24bit);
+    return true;
+  }
+  // Nothing is written to `out` until every buffer is there: a refused inverse leaves the picture as it was.
   const int n = size_;
   TPlane work;
-  std::vector<float> v(size_t(n) * n);
+  std::vector<float> v;
+  if (!AllocateSquare(work, n) || !AllocateSquare(v, n)) return false;
+  gfx::TDib dib(origWidth_, origHeight_, gfx::TPixelFormat::pf24bit);
+  if (dib.Empty()) return false;
   for (int k = 0; k < PlaneCount(); ++k) {
-    work = planes_[k];
+    std::copy(planes_[k].begin(), planes_[k].end(), work.begin());
     Transform2D(work, true, k, PlaneCount());
     float lo = 0, hi = 0;
     for (size_t i = 0; i < v.size(); ++i) {
@@ -220,6 +249,8 @@ void TOXFtImage::RenderInverse(gfx::TDib& dib) const {
       }
     }
   }
+  out = std::move(dib);
+  return true;
 }
 
 void TOXFtImage::ClearZone(int x1, int y1, int x2, int y2) {

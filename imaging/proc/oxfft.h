@@ -18,8 +18,10 @@ class TOXFtImage {
 
   // False (object left empty) when the source is 1 x 1 or empty, or too large to transform.
   bool BuildFT(const gfx::TDib& dib, int mode);
-  void RenderSpectrum(gfx::TDib& dib) const;  // 24-bit N x N
-  void RenderInverse(gfx::TDib& dib) const;   // 24-bit OrigWidth x OrigHeight
+  // 24-bit N x N and OrigWidth x OrigHeight. False, and `dib` unchanged, when the size guard or the memory
+  // refuses a buffer.
+  bool RenderSpectrum(gfx::TDib& dib) const;
+  bool RenderInverse(gfx::TDib& dib) const;
   void ClearZone(int x1, int y1, int x2, int y2);  // inclusive, clamped into 0 ... N-1
   void Assign(const TOXFtImage& source);
 
@@ -32,7 +34,7 @@ class TOXFtImage {
 
   TProcProgress Progress;  // may be empty
 
-  // Largest side transformed: a colour transform of it takes three planes of 512 MiB.
+  // Largest side transformed: a colour transform of it takes three planes of 512 MiB, and the inverse one more.
   static constexpr int kMaxSize = 8192;
 
  private:

@@ -1,4 +1,4 @@
-// GetHistogram (red, green, blue and gray-level counts over a region) and MeanColour (per-channel mean
+// GetHistogram (red, green, blue and gray-level counts over a region, of any pixel format) and MeanColour (per-channel mean
 // of a whole picture, summed in 64 bits).
 #include "imaging/model/oxutils.h"
 #include "imaging/proc/oxcolourops.h"
@@ -7,8 +7,21 @@ namespace ox {
 
 bool GetHistogram(const gfx::TDib& dib, const gfx::TRect& region, THistogram& histogram) {
   histogram = THistogram{};
-  if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit || dib.Empty()) return false;
+  if (dib.Empty()) return false;
   const gfx::TRect r = ClampRegion(dib, region);
+  if (dib.PixelFormat() != gfx::TPixelFormat::pf24bit) {
+    // Fax pages and palette pictures count by the colours they show: black as 0, white as 255.
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const gfx::TColor c = dib.GetPixelColor(x, y);
+        const uint8_t red = gfx::RedOf(c), green = gfx::GreenOf(c), blue = gfx::BlueOf(c);
+        ++histogram.Red[red];
+        ++histogram.Green[green];
+        ++histogram.Blue[blue];
+        ++histogram.Gray[GrayOf(red, green, blue)];
+      }
+    return true;
+  }
   for (int y = r.Top; y < r.Bottom; ++y) {
     const uint8_t* p = dib.ScanLine(y) + 3 * int64_t(r.Left);
     for (int x = r.Left; x < r.Right; ++x, p += 3) {

@@ -45,6 +45,8 @@ class TOrvexProc : private TOXHolderListener {
 
   TOXImageHolder* AttachedOrvex() const { return holder_; }
   void SetAttachedOrvex(TOXImageHolder* holder);
+  // Expires when this component is destroyed, so that a control attached to it can let go.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
   // A DIB of its own; null while a holder is attached is ignored.
   void SetTarget(gfx::TDib* dib);
   gfx::TDib* Target() const { return target_; }
@@ -157,6 +159,7 @@ class TOrvexProc : private TOXHolderListener {
   TProcProgressFn Progress();
 
   TOXImageHolder* holder_ = nullptr;
+  std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
   gfx::TDib* target_ = nullptr;
   TOXMask* mask_ = nullptr;
   gfx::TColor background_ = 0;

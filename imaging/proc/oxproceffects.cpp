@@ -75,16 +75,14 @@ void TOrvexProc::MorphFilter(int windowSize, int kind, int x1, int y1, int x2, i
 void TOrvexProc::DrawSpectrum(const TOXFtImage& ft) {
   if (ft.Mode() == TOXFtImage::ModeNone) return;
   Edit("DrawSpectrum", [&] {
-    ft.RenderSpectrum(*target_);
-    return true;
+    return ft.RenderSpectrum(*target_);
   });
 }
 
 void TOrvexProc::ApplyInverseFT(const TOXFtImage& ft) {
   if (ft.Mode() == TOXFtImage::ModeNone) return;
   Edit("ApplyInverseFT", [&] {
-    ft.RenderInverse(*target_);
-    return true;
+    return ft.RenderInverse(*target_);
   });
 }
 

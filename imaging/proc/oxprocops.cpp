@@ -113,7 +113,7 @@ void TOrvexProc::Reduce(const std::string& caption, int colours, std::vector<gfx
 }
 
 bool TOrvexProc::GetHistogram(THistogram& histogram) {
-  if (!target_ || target_->PixelFormat() != gfx::TPixelFormat::pf24bit) return false;
+  if (!target_) return false;
   int x1, y1, x2, y2;
   TOXMask* mask;
   GetRegion(x1, y1, x2, y2, mask);

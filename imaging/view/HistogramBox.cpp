@@ -18,6 +18,7 @@ THistogramBox::THistogramBox(QWidget* parent) : QWidget(parent) {
 
 void THistogramBox::SetAttachedOrvexProc(TOrvexProc* proc) {
   proc_ = proc;
+  procAlive_ = proc ? proc->Lifetime() : std::weak_ptr<const void>();
   Update();
 }
 
@@ -66,7 +67,8 @@ void THistogramBox::Update() {
   counts_ = THistogram{};
   plotLeft_ = x();
   update();
-  if (!proc_ || !proc_->Target() || proc_->Target()->Width() <= 0 || !proc_->GetHistogram(counts_)) return;
+  TOrvexProc* proc = AttachedOrvexProc();
+  if (!proc || !proc->Target() || proc->Target()->Width() <= 0 || !proc->GetHistogram(counts_)) return;
 
   struct TChannel {
     THistogramKindItem kind;

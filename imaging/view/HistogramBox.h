@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 
 #include "imaging/proc/oxcolourops.h"
 #include "platform/gfx/Dib.h"
@@ -21,7 +22,8 @@ class THistogramBox : public QWidget {
  public:
   explicit THistogramBox(QWidget* parent = nullptr);
 
-  TOrvexProc* AttachedOrvexProc() const { return proc_; }
+  // Null again once the attached component is destroyed.
+  TOrvexProc* AttachedOrvexProc() const { return procAlive_.expired() ? nullptr : proc_; }
   void SetAttachedOrvexProc(TOrvexProc* proc);
   gfx::TColor Background() const { return background_; }
   void SetBackground(gfx::TColor c);
@@ -48,6 +50,7 @@ class THistogramBox : public QWidget {
 
  private:
   TOrvexProc* proc_ = nullptr;
+  std::weak_ptr<const void> procAlive_;
   gfx::TColor background_ = 0xFFFFFF;
   THistogramKind kind_ = hkGray;
   THistogramLabels labels_ = hlVertical | hlHorizontal;

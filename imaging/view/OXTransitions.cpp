@@ -77,7 +77,8 @@ void TOXTransitionEffects::Run(bool updateAfter) {
 }
 
 void TOXTransitionEffects::Stop() {
-  if (!running_ || Transition == oxttNone) return;
+  // Whatever the effect is now: it may have been switched off during the run.
+  if (!running_) return;
   timer_.stop();
   running_ = false;
   width_ = height_ = 1;

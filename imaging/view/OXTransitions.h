@@ -56,6 +56,8 @@ class TOXTransitionEffects {
   void Tick();
   bool Running() const { return running_; }
   int Progress() const { return progress_; }
+  // Random elements placed so far by the random points and boxes.
+  int64_t DrawnCount() const { return drawnCount_; }
   // Composes Frame for progress p (0 ... 1024), as the tick does; for effects that draw only what is new,
   // p = 0 starts again from the start picture.
   void ComposeFrame(int p);

@@ -2,14 +2,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <utime.h>
 
 #include "AppTestUtil.h"
 #include "app/settings/IniFile.h"
 #include "imaging/proc/oxproc.h"
+#include "imaging/proc/oxresample.h"
 #include "imaging/view/HistogramBox.h"
 #include "platform/gfx/Gray.h"
 #include "windows/ATP.h"
@@ -103,6 +106,32 @@ TEST_F(TMainFrmTest, ChangeSizeItemResizesTheCanvasWithUndo) {
   EXPECT_EQ(frm->Item("ChangeSizeItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
+// A filter other than "None" resamples the whole picture to the new size, as one undo step.
+TEST_F(TMainFrmTest, ChangeSizeWithAFilterResamplesThePicture) {
+  options.AutoWidthWhenOpeningFile = false;
+  Start({Picture("p.ppm", 64, 48)});
+  const gfx::TDib original = frm->Orvex->Picture();
+  for (int filter : {int(ox::rfTriangle), int(ox::rfLanczos3)}) {
+    SCOPED_TRACE(filter);
+    ctx->RunModal = Drive([&](QDialog&) {
+      ctx->ResizeFrm().WidthEdit->setText("32");
+      ctx->ResizeFrm().FilterBox->setCurrentIndex(filter);
+    });
+    Click("ChangeSizeItem");
+    ASSERT_EQ(Width(), 32);
+    ASSERT_EQ(Height(), 24);
+    gfx::TDib expected;
+    ASSERT_TRUE(ox::ResampleFiltered(original, expected, 32, 24, ox::TResampleFilter(filter)));
+    // The whole picture shrunk, not its top left corner kept.
+    const gfx::TDib& now = frm->Orvex->Picture();
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(now.GetPixelColor(x, y), expected.GetPixelColor(x, y)) << x << "," << y;
+    EXPECT_EQ(frm->Orvex->ProcComponent().UndoCount(), 1);
+    Click("UndoItem");
+    EXPECT_EQ(Width(), 64);
+  }
+}
+
 TEST_F(TMainFrmTest, RotateFiltersKeysAndPreviewsEachPicture) {
   options.AutoWidthWhenOpeningFile = false;
   Start({Picture("p.ppm", 40, 20)});
@@ -117,6 +146,16 @@ TEST_F(TMainFrmTest, RotateFiltersKeysAndPreviewsEachPicture) {
   f.CornerEdit->setText("1x");
   EXPECT_EQ(f.Position(), 12);
   EXPECT_EQ(f.OrvexView->Picture().Width(), 40);
+  // The arrow keys step the up-down control, within -359 ... 359.
+  QTest::keyClick(f.CornerEdit, Qt::Key_Up);
+  EXPECT_EQ(f.Position(), 13);
+  EXPECT_EQ(f.CornerEdit->text(), "13");
+  f.SetPosition(359);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Up);
+  EXPECT_EQ(f.Position(), 359);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Down);
+  QTest::keyClick(f.CornerEdit, Qt::Key_Down);
+  EXPECT_EQ(f.Position(), 357);
   f.hide();
 
   // A first run ending at 90 degrees turns the main picture, with undo.
@@ -192,6 +231,25 @@ TEST(HistogramBoxTest, WhitePictureDrawsOneFullBarAtTheRightEnd) {
   // Without a component only the background is drawn.
   box.SetAttachedOrvexProc(nullptr);
   EXPECT_EQ(box.Image().pixel(255, 0), qRgb(255, 255, 255));
+}
+
+// A component destroyed while attached is let go: the box draws its background and reads nothing freed.
+TEST(HistogramBoxTest, LetsGoOfAComponentThatIsDestroyed) {
+  gfx::TDib black(4, 3, gfx::TPixelFormat::pf24bit);
+  ox::THistogramBox box;
+  box.resize(256, 100);
+  box.SetBackground(0xFFFFFF);
+  {
+    ox::TOrvexProc proc;
+    proc.SetTarget(&black);
+    box.SetAttachedOrvexProc(&proc);
+    ASSERT_EQ(box.AttachedOrvexProc(), &proc);
+    EXPECT_EQ(box.Counts().Gray[0], 12u);
+  }
+  EXPECT_EQ(box.AttachedOrvexProc(), nullptr);
+  box.Update();
+  EXPECT_EQ(box.Counts().Gray[0], 0u);
+  EXPECT_EQ(box.Image().pixel(128, 10), qRgb(255, 255, 255));
 }
 
 TEST_F(TMainFrmTest, BackgroundChoicesReachViewAndFileAndComeBack) {
@@ -279,7 +337,14 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   EXPECT_FALSE(f.ChSystem->isEnabled());
   EXPECT_TRUE(f.ChReadOnly->isEnabled());
   EXPECT_FALSE(f.SizeEd->text().isEmpty());
+  // The change time shows its seconds, also where the short time format has none.
+  const struct utimbuf stamp = {1700000081, 1700000081};  // 22:14:41 UTC
+  ASSERT_EQ(utime(plain.c_str(), &stamp), 0);
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   f.ShowFile(plain);
+  QLocale::setDefault(before);
+  EXPECT_TRUE(f.ChangeFileEd->text().contains(":41")) << f.ChangeFileEd->text().toStdString();
   EXPECT_FALSE(f.ChReadOnly->isChecked());
   EXPECT_FALSE(f.ChHidden->isChecked());
   EXPECT_TRUE(f.PictureEd->text().isEmpty());

@@ -141,13 +141,33 @@ TEST(RulerBox, FitAndViewAdjustment) {
   r.SetDotPerUnit(2);  // 289 px show 144.5 units: the view may start no later than 110.5
   r.SetViewPos(200);
   EXPECT_DOUBLE_EQ(r.ViewPos(), 255 - 144.5);
-  // Steps and scales of 0 or less draw a bare band instead of looping.
+  // Steps and scales of 0 or less draw a bare band instead of looping: the ticks and labels are gone.
+  r.SetGripsCount(0);
+  r.SetRuler(true);
+  r.SetRulerColor(0xC0C0C0);
+  r.SetBackground(0xC0C0C0);
+  r.SetFrequency(16);
+  r.SetLabelFreq(32);
+  auto marks = [&r] {
+    int n = 0;
+    for (int y = 0; y < r.Image().height(); ++y)
+      for (int x = 0; x < r.Image().width(); ++x) n += r.Image().pixel(x, y) != qRgb(0xC0, 0xC0, 0xC0);
+    return n;
+  };
+  EXPECT_GT(marks(), 0);
   for (double v : {0.0, -4.0}) {
+    r.SetDotPerUnit(2);
+    r.SetFrequency(16);
+    r.SetLabelFreq(32);
+    ASSERT_GT(marks(), 0);
     r.SetFrequency(v);
     r.SetLabelFreq(v);
+    EXPECT_EQ(marks(), 0) << "steps " << v;
+    r.SetFrequency(16);
+    r.SetLabelFreq(32);
     r.SetDotPerUnit(v);
+    EXPECT_EQ(marks(), 0) << "scale " << v;
   }
-  SUCCEED();
 }
 
 TEST(RulerBox, GripGeometryPerShapeAndDirection) {

@@ -317,6 +317,41 @@ TEST(ParamsDialog, PreviewAndSizes) {
   EXPECT_EQ(d.CompressedSize(ppgGIF)->text().toStdString(), std::to_string(bytes) + " bytes");
 }
 
+// Locked, typing re-encodes once the typing rests or on Enter, not on every keystroke; a list still at once.
+TEST(ParamsDialog, TypingPreviewsWhenItRests) {
+  TFixture f(30, 20);
+  TfIOPreviews d(f.io);
+  ASSERT_TRUE(d.SelectPages(ppfJPEG | ppfTIFF));
+  d.SetLockPreview(true);
+  EXPECT_EQ(d.TypingRest().interval(), 300);
+  int count = d.PreviewCount();
+  d.Jpeg.Quality->selectAll();
+  for (char key : {'6', '5'}) {
+    QTest::keyClick(d.Jpeg.Quality, key);
+    EXPECT_EQ(d.PreviewCount(), count) << key;
+    EXPECT_TRUE(d.TypingRest().isActive());
+  }
+  EXPECT_EQ(d.Working().JpegQuality, 65);
+  d.TypingRested();
+  EXPECT_EQ(d.PreviewCount(), ++count);
+  EXPECT_FALSE(d.TypingRest().isActive());
+  // Enter ends the wait at once.
+  d.Jpeg.Quality->selectAll();
+  QTest::keyClicks(d.Jpeg.Quality, "40");
+  EXPECT_EQ(d.PreviewCount(), count);
+  QTest::keyClick(d.Jpeg.Quality, Qt::Key_Return);
+  EXPECT_EQ(d.PreviewCount(), ++count);
+  EXPECT_EQ(d.Working().JpegQuality, 40);
+  // The same for the TIFF page's text boxes; its lists preview at once.
+  d.SetActivePage(ppgTIFF);
+  count = d.PreviewCount();
+  QTest::keyClicks(d.Tiff.DocumentName, "scan");
+  EXPECT_EQ(d.PreviewCount(), count);
+  Pick(d.Tiff.Compression, 5);
+  EXPECT_EQ(d.PreviewCount(), count + 1);
+  EXPECT_FALSE(d.TypingRest().isActive());
+}
+
 TEST(ParamsDialog, OneBitPictureAndLargePicture) {
   gfx::TDib bilevel(100, 10, gfx::TPixelFormat::pf1bit);
   TOrvexIO io;

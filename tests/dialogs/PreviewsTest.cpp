@@ -14,9 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "imaging/dialogs/oxhsvbox.h"
 #include "imaging/dialogs/oxpreviews.h"
 #include "imaging/dialogs/oxrulerbox.h"
 #include "imaging/view/HistogramBox.h"
@@ -63,6 +67,7 @@ class PreviewsTest : public testing::Test {
   // Runs the dialog on the view's picture with `drive` in place of the user; true when OK closed it.
   bool Run(int pages, const std::function<void(TfPreviews&)>& drive) {
     ox::TEffectsDialogOptions o;
+    o.OnRefused = [this](TfPreviews&, const QString& text) { refusals.push_back(text.toStdString()); };
     o.Run = [&](TfPreviews& d) {
       d.Activate();
       drive(d);
@@ -71,6 +76,7 @@ class PreviewsTest : public testing::Test {
     return ox::ShowEffectsDialog(view->ProcComponent(), pages, o);
   }
   std::unique_ptr<ox::TOrvex> view;
+  std::vector<std::string> refusals;
 };
 
 TEST_F(PreviewsTest, EachPageSetShowsExactlyItsPages) {
@@ -138,13 +144,13 @@ std::vector<PageCase> PageCases() {
          v.LightLeft = 5, v.LightTop = 4, v.LightWidth = 10, v.LightHeight = 8, v.LightColour = bumpColour;
          v.SourcePercent = 30;
        },
-       [=](gfx::TDib& d) { BumpMap(d, 0, 0, d.Width() - 1, d.Height() - 1, 5, 4, 10, 8, bumpColour, 30); }},
+       [=](gfx::TDib& d) { BumpMap(d, 0, 0, d.Width(), d.Height(), 5, 4, 10, 8, bumpColour, 30); }},
       {ppLens, [](TPreviewValues& v) { v.LensLeft = 8, v.LensTop = 6, v.LensWidth = 10, v.LensHeight = 8; },
        [](gfx::TDib& d) { Lens(d, 8, 6, 10, 8, 1.7); }},
       {ppWave, [](TPreviewValues& v) { v.Amplitude = 3, v.WaveLength = 6, v.Phase = 45, v.Reflective = true; },
        [](gfx::TDib& d) { Wave(d, 3, 6, 45, true); }},
       {ppMorph, [](TPreviewValues& v) { v.MorphKind = 2, v.WindowSize = 3; },
-       [](gfx::TDib& d) { MorphFilter(d, 3, 2, 0, 0, d.Width() - 1, d.Height() - 1); }},
+       [](gfx::TDib& d) { MorphFilter(d, 3, 2, 0, 0, d.Width(), d.Height()); }},
       {ppRotate, [](TPreviewValues& v) { v.FlipH = true, v.Angle = 30; },
        [](gfx::TDib& d) {
          Flip(d, 0);
@@ -191,6 +197,46 @@ TEST_F(PreviewsTest, OkAppliesThePageAsItsOperationWithOneUndoStep) {
       EXPECT_TRUE(SamePixels(view->Picture(), original));
     }
   }
+}
+
+// Oracles worked out from the picture alone: a lit flat picture is the light table itself, and a maximum
+// of window 1 spreads the one bright pixel over its neighbours. Both sit in the last column and bottom row.
+TEST_F(PreviewsTest, BumpMapAndMorphReachTheLastColumnAndRow) {
+  constexpr int kW = 24, kH = 18;
+  constexpr gfx::TColor kFlat = 0x404040, kBright = 0xF0E0D0;
+  gfx::TDib flat(kW, kH, gfx::TPixelFormat::pf24bit);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) flat.SetPixelColor(x, y, kFlat);
+  constexpr int kLightW = 10, kLightH = 8;
+  auto light = [](int offset, int extent) {
+    return std::clamp(128 - int(std::trunc(double(offset) / extent * 128)), 0, 255);
+  };
+  view->Picture() = flat;
+  ASSERT_TRUE(Run(ox::PageBit(ox::ppBumpMap), [&](TfPreviews& d) {
+    TPreviewValues& v = d.Values();
+    v.LightLeft = kW - 1, v.LightTop = kH - 1, v.LightWidth = kLightW, v.LightHeight = kLightH;
+    v.LightColour = 0xFFFFFF, v.SourcePercent = 0;
+    d.Ok();
+  }));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double u = (light(x - (kW - 1), kLightW) - 128) / 128.0, w = (light(y - (kH - 1), kLightH) - 128) / 128.0;
+      const int l = std::min(int(std::trunc(std::max(1 - std::sqrt(u * u + w * w), 0.0) * 256)), 255);
+      ASSERT_EQ(view->Picture().GetPixelColor(x, y), gfx::RGBColor(uint8_t(l), uint8_t(l), uint8_t(l)))
+          << x << "," << y;
+    }
+  EXPECT_EQ(view->Picture().GetPixelColor(kW - 1, kH - 1), 0xFFFFFFu);
+
+  gfx::TDib spot = flat;
+  spot.SetPixelColor(kW - 1, kH - 1, kBright);
+  view->Picture() = spot;
+  ASSERT_TRUE(Run(ox::PageBit(ox::ppMorph), [&](TfPreviews& d) {
+    d.Values().MorphKind = int(ox::TMorphKind::Maximum), d.Values().WindowSize = 1;
+    d.Ok();
+  }));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(view->Picture().GetPixelColor(x, y), x >= kW - 2 && y >= kH - 2 ? kBright : kFlat) << x << "," << y;
 }
 
 TEST_F(PreviewsTest, CancelChangesNothing) {
@@ -242,6 +288,27 @@ TEST_F(PreviewsTest, ThePreviewFollowsTheControlsOnlyWhileLocked) {
   });
 }
 
+TEST_F(PreviewsTest, TheHsvColourBoxesSetTheDifferenceTheShortWayRound) {
+  struct Case {
+    int baseHue, newHue, hue;
+  };
+  const Case cases[] = {{10, 300, -70}, {300, 10, 70}, {100, 150, 50}, {150, 100, -50}, {0, 359, -1}, {350, 5, 15}};
+  Run(ox::PageBit(ox::ppHSV), [&](TfPreviews& d) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.baseHue << " to " << c.newHue);
+      d.BaseColorBox()->SetHue(c.baseHue);
+      d.BaseColorBox()->SetSat(20);
+      d.NewColorBox()->SetHue(c.newHue);
+      d.NewColorBox()->SetSat(90);
+      d.NewColorBox()->OnChange(d.NewColorBox());
+      EXPECT_EQ(d.Track(ox::ppHSV, 0)->value(), c.hue);
+      EXPECT_EQ(d.Values().HsvHue, c.hue);
+      EXPECT_EQ(d.Track(ox::ppHSV, 1)->value(), 70);
+    }
+    d.reject();
+  });
+}
+
 TEST_F(PreviewsTest, PagesStartFromTheirInitialValues) {
   view->Picture() = TestPicture(30, 20);
   Run(ox::kEffectsPages, [](TfPreviews& d) {
@@ -289,6 +356,29 @@ TEST_F(PreviewsTest, TheFftPreviewOfAThinPicture) {
   }));
   EXPECT_EQ(view->Picture().Width(), 1);
   EXPECT_EQ(view->Picture().Height(), 200);
+}
+
+// A side past the transform's limit: OK and "<<" say so and leave the dialog open; nothing is recorded.
+TEST_F(PreviewsTest, TheFftOfAPictureTooLargeIsRefusedWithAMessage) {
+  constexpr int kWide = ox::TOXFtImage::kMaxSize + 1;
+  view->Picture() = TestPicture(kWide, 3);
+  const gfx::TDib original = view->Picture();
+  EXPECT_FALSE(Run(ox::PageBit(ox::ppFFT), [](TfPreviews& d) {
+    d.CopyToSource();
+    d.Ok();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+  }));
+  ASSERT_EQ(refusals.size(), 2u);
+  for (const std::string& text : refusals) {
+    EXPECT_NE(text.find("8192"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(kWide) + " x 3"), std::string::npos) << text;
+  }
+  EXPECT_EQ(view->ProcComponent().UndoCount(), 0);
+  EXPECT_TRUE(SamePixels(view->Picture(), original));
+  // A picture inside the limit goes through.
+  view->Picture() = TestPicture(200, 3);
+  EXPECT_TRUE(Run(ox::PageBit(ox::ppFFT), [](TfPreviews& d) { d.Ok(); }));
+  EXPECT_EQ(refusals.size(), 2u);
 }
 
 TEST_F(PreviewsTest, UserFilterFilesRoundTrip) {

@@ -9,6 +9,7 @@
 #include "CodecTestUtil.h"
 #include "imaging/io/BMPFilt.h"
 #include "imaging/model/oxstreams.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ TEST(BmpWrite, RleEncodersFollowTheirPieces) {
 // ---------------------------------------------------------------------------------------------------------
 // bmpsuite against ImageMagick.
 
-std::string Corpus(const std::string& sub) { return std::string(VANTREL_CORPUS) + "/bmp/" + sub; }
+std::string Corpus(const std::string& sub) { return testsupport::CorpusDir() + "/bmp/" + sub; }
 
 std::vector<std::string> Files(const std::string& sub) {
   std::vector<std::string> v;
@@ -316,6 +317,7 @@ std::vector<std::string> Files(const std::string& sub) {
 }
 
 TEST(BmpCorpus, GoodFilesMatchImageMagick) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
   for (const std::string& path : Files("g")) {
     SCOPED_TRACE(path);
@@ -333,6 +335,7 @@ TEST(BmpCorpus, GoodFilesMatchImageMagick) {
 }
 
 TEST(BmpCorpus, BadFilesAbortAndQuestionableOnesNeverCrash) {
+  VANTREL_NEED_CORPUS();
   // Wrong but harmless fields (densities, sizes the data does not need, palette indexes outside the
   // table, a 16-bit picture with one empty mask) still give a picture.
   const std::set<std::string> decodable = {"badbitssize.bmp", "baddens1.bmp",      "baddens2.bmp",   "badfilesize.bmp",

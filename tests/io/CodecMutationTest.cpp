@@ -8,6 +8,7 @@
 #include "imaging/io/ICOFilt.h"
 #include "imaging/io/PXMFilt.h"
 #include "imaging/model/oxstreams.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ void Decode(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(CodecMutation, ReadersSurviveFlippedBytesAndCuts) {
-  const std::string c = VANTREL_CORPUS;
+  VANTREL_NEED_CORPUS();
+  const std::string c = testsupport::CorpusDir();
   const std::vector<std::string> seeds = {
       c + "/bmp/g/pal8rle.bmp", c + "/bmp/g/pal4rle.bmp", c + "/bmp/g/rgb16-565pal.bmp", c + "/bmp/g/pal8os2.bmp",
       c + "/bmp/g/rgb32bf.bmp", c + "/ico/image-rs/smile.ico", c + "/ico/image-rs/bmp-32bpp-alpha.ico",

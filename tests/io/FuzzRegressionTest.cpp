@@ -11,6 +11,7 @@
 #include "imaging/io/TIFFLzw.h"
 #include "imaging/io/oxio.h"
 #include "tests/FuzzFixture.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 
@@ -27,7 +28,7 @@ struct TCase {
 std::vector<uint8_t> Input(const std::string& name) {
   const std::string corpus = "corpus:";
   if (name.rfind(corpus, 0) != 0) return testdata::FuzzFixture(name);
-  std::ifstream in(std::string(VANTREL_CORPUS) + "/" + name.substr(corpus.size()), std::ios::binary);
+  std::ifstream in(testsupport::CorpusDir() + "/" + name.substr(corpus.size()), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -57,8 +58,13 @@ TEST(FuzzFindings, LoadCleanly) {
       // and stretched 3 x 53521 towards 53521 x 26 through a 2.9 GB work area.
       {"tiff-turned-page-nonsquare-dpi.tif", oxffTIFF, false, false, 26, 53521},
   };
+  int needCorpus = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
+    if (std::string(c.file).rfind("corpus:", 0) == 0 && !testsupport::HaveCorpus()) {
+      ++needCorpus;
+      continue;
+    }
     std::vector<uint8_t> bytes = Input(c.file);
     ASSERT_FALSE(bytes.empty());
     TOXMemoryStream stream(std::move(bytes));
@@ -71,6 +77,8 @@ TEST(FuzzFindings, LoadCleanly) {
     EXPECT_EQ(dib.Width(), c.width);
     EXPECT_EQ(dib.Height(), c.height);
   }
+  // The others ran; the skip says which did not.
+  if (needCorpus > 0) VANTREL_NEED_CORPUS() << " (" << needCorpus << " of the inputs are conformance images)";
 }
 
 // Samples of 3 bits cross byte boundaries: each one must come out whole.

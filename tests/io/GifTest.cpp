@@ -19,6 +19,7 @@
 
 #include "imaging/io/GIFFilt.h"
 #include "imaging/io/GIFLzw.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ using gfx::TRGB;
 
 namespace {
 
-const fs::path kGif = fs::path(VANTREL_CORPUS) / "gif";
+const fs::path kGif = fs::path(testsupport::CorpusDir()) / "gif";
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -260,6 +261,7 @@ TEST(GifLzw, ShortDataLeavesTheRestAndExtraDataIsDropped) {
 // Corpus: pygif expected canvases, gif-test-suite frame pictures
 
 TEST_F(WithCoders, PygifFramesMatchTheExpectedCanvases) {
+  VANTREL_NEED_CORPUS();
   const fs::path dir = kGif / "pygif";
   // Files whose frame this reader refuses on purpose (a frame of zero size; two of them also cut off their
   // local table, which ends the data before the frame).
@@ -307,6 +309,7 @@ TEST_F(WithCoders, PygifFramesMatchTheExpectedCanvases) {
 }
 
 TEST_F(WithCoders, PygifFilesWithoutAPicture) {
+  VANTREL_NEED_CORPUS();
   const fs::path dir = kGif / "pygif";
   struct Case {
     const char* name;
@@ -338,6 +341,7 @@ TEST_F(WithCoders, PygifFilesWithoutAPicture) {
 }
 
 TEST_F(WithCoders, GifTestSuiteFramesMatchTheirPictures) {
+  VANTREL_NEED_CORPUS();
   const fs::path dir = kGif / "gif-test-suite" / "gifs";
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -365,6 +369,7 @@ TEST_F(WithCoders, GifTestSuiteFramesMatchTheirPictures) {
 }
 
 TEST_F(WithCoders, MalformedAndCutOffFilesEndCleanly) {
+  VANTREL_NEED_CORPUS();
   std::mt19937 rng(11);
   std::vector<fs::path> files;
   for (const char* sub : {"pygif", "gif-test-suite/gifs"})
@@ -611,6 +616,7 @@ TEST_F(WithCoders, ZeroSizedFramesAbortWithoutCallingTheDecoder) {
 }
 
 TEST_F(WithCoders, HeaderFailuresAndFrameCounter) {
+  VANTREL_NEED_CORPUS();
   for (std::vector<uint8_t> bad : {std::vector<uint8_t>{}, {'G', 'I', 'F'}, {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B},
                                    {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}}) {
     TIOParamsVals p;

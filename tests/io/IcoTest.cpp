@@ -8,6 +8,7 @@
 #include "CodecTestUtil.h"
 #include "imaging/io/ICOFilt.h"
 #include "imaging/model/oxstreams.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -276,8 +277,9 @@ TEST(IconDetection, DirectoryChecks) {
 
 // image-rs fixtures: the reference shows the largest entry (then the deepest, then the first).
 TEST(IconCorpus, MatchesReferences) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
-  const std::string dir = std::string(VANTREL_CORPUS) + "/ico/image-rs/";
+  const std::string dir = testsupport::CorpusDir() + "/ico/image-rs/";
   for (auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".ico") continue;
     const std::string name = entry.path().filename().string();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <zlib.h>
 
 #include "CodecTestUtil.h"
 #include "imaging/io/oxio.h"
@@ -146,6 +147,54 @@ TEST(PartialPicture, CutFilesKeepTheirRowsInEveryCodec) {
     const TLoad failed = LoadBytes(header, row.format);
     EXPECT_TRUE(failed.aborted);
     EXPECT_FALSE(failed.partial);
+  }
+}
+
+namespace {
+
+// The rows a cut PNG's image data holds, counted by inflating it here: each row is a filter byte and the
+// row's samples, and only whole rows count.
+int64_t InflatableRows(const std::vector<uint8_t>& png, int64_t rowBytes) {
+  std::vector<uint8_t> data;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    const size_t begin = at + 8, end = std::min(png.size(), begin + length);
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) data.insert(data.end(), png.begin() + long(begin), png.begin() + long(end));
+    at = begin + length + 4;
+  }
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  std::vector<uint8_t> out(size_t(rowBytes + 1) * 4096);
+  z.next_in = data.data(), z.avail_in = uInt(data.size());
+  z.next_out = out.data(), z.avail_out = uInt(out.size());
+  inflate(&z, Z_SYNC_FLUSH);
+  const int64_t produced = int64_t(z.total_out);
+  inflateEnd(&z);
+  return produced / (rowBytes + 1);
+}
+
+}  // namespace
+
+// A PNG cut inside its first image-data chunk shows the rows its data holds, as the uncut file has them.
+TEST(PartialPicture, APngCutInsideItsFirstDataChunkKeepsItsRows) {
+  const gfx::TDib picture = TestPicture(400, 300);
+  const std::vector<uint8_t> full = Save(picture, oxffPNG, [](TIOParamsVals&) {});
+  const TLoad whole = LoadBytes(full, oxffPNG);
+  ASSERT_FALSE(whole.aborted);
+  for (size_t size : {size_t(3000), size_t(5000), full.size() / 2}) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> cut(full.begin(), full.begin() + long(size));
+    const int64_t rows = InflatableRows(cut, 400 * 3);
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, 300);
+    const TLoad part = LoadBytes(cut, oxffPNG);
+    EXPECT_TRUE(part.aborted);
+    ASSERT_TRUE(part.partial);
+    EXPECT_EQ(part.rows, rows);
+    for (int y = 0; y < 300; ++y) {
+      if (y < rows) ASSERT_TRUE(RowsEqual(part.dib, whole.dib, y)) << "row " << y;
+      else ASSERT_TRUE(RowIs(part.dib, y, kFill)) << "row " << y;
+    }
   }
 }
 

@@ -7,13 +7,14 @@
 #include "PcxTgaTestUtil.h"
 #include "imaging/io/PCXFilt.h"
 #include "imaging/io/oxio.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 using namespace pcxtga_test;
 
 namespace {
 
-const std::string kPcxDir = std::string(VANTREL_CORPUS) + "/pcx/";
+const std::string kPcxDir = testsupport::CorpusDir() + "/pcx/";
 
 bool Decode(const std::vector<uint8_t>& bytes, gfx::TDib& dib, TIOParamsVals& p, int64_t length = -1) {
   TOXMemoryStream s(bytes);
@@ -54,6 +55,7 @@ void AppendPalette(std::vector<uint8_t>& b) {
 }  // namespace
 
 TEST(PcxRead, CorpusFilesMatchNetpbm) {
+  VANTREL_NEED_CORPUS();
   struct Case {
     const char* name;
     int w, h;
@@ -79,6 +81,7 @@ TEST(PcxRead, CorpusFilesMatchNetpbm) {
 }
 
 TEST(PcxRead, MalformedCorpusFilesAbort) {
+  VANTREL_NEED_CORPUS();
   for (const char* name : {"01r_00.pcx", "ossfuzz-4836216264589312.pcx", "pcx_overrun.bin", "pcx_overrun2.bin"}) {
     SCOPED_TRACE(name);
     gfx::TDib dib;

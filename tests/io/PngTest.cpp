@@ -13,13 +13,14 @@
 #include "imaging/io/PNGFilt.h"
 #include "imaging/model/OrvexError.h"
 #include "imaging/model/oxthreadpool.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSuite = fs::path(VANTREL_CORPUS) / "png";
+const fs::path kSuite = fs::path(testsupport::CorpusDir()) / "png";
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -164,6 +165,7 @@ TOXMask AlphaRamp(int w, int h) {
 // Every valid PngSuite file decodes to its expected pixels, with the alpha in the mask or composed over
 // the background; the corrupt ones are refused.
 TEST(Png, SuiteDecodesToTheExpectedPixels) {
+  VANTREL_NEED_CORPUS();
   int decoded = 0, rejected = 0;
   for (const auto& entry : fs::directory_iterator(kSuite / "png")) {
     const std::string name = entry.path().stem().string();
@@ -245,6 +247,7 @@ TEST(Png, SuiteDecodesToTheExpectedPixels) {
 }
 
 TEST(Png, SignatureTestRestoresThePosition) {
+  VANTREL_NEED_CORPUS();
   const std::vector<uint8_t> png = ReadFile(kSuite / "png" / "basn2c08.png");
   std::vector<uint8_t> bytes = {1, 2, 3};
   bytes.insert(bytes.end(), png.begin(), png.end());
@@ -262,6 +265,7 @@ TEST(Png, SignatureTestRestoresThePosition) {
 }
 
 TEST(Png, ParamsOnlyLeavesPicturesAlone) {
+  VANTREL_NEED_CORPUS();
   TIOParamsVals params;
   TOXMemoryStream s(ReadFile(kSuite / "png" / "basi3p04.png"));
   TProgressRec progress;
@@ -276,6 +280,7 @@ TEST(Png, ParamsOnlyLeavesPicturesAlone) {
 
 // Width and height are checked before anything is allocated; cut files end with Aborted.
 TEST(Png, OversizedAndTruncatedFilesAbort) {
+  VANTREL_NEED_CORPUS();
   std::vector<Chunk> chunks = Chunks(ReadFile(kSuite / "png" / "basn2c08.png"));
   Chunk& ihdr = chunks[0];
   ihdr.data[0] = 0, ihdr.data[1] = 0x01, ihdr.data[2] = 0x86, ihdr.data[3] = 0xA0;  // 100000

@@ -8,6 +8,7 @@
 #include "CodecTestUtil.h"
 #include "imaging/io/PXMFilt.h"
 #include "imaging/model/oxstreams.h"
+#include "tests/support/Corpus.h"
 
 namespace {
 
@@ -258,8 +259,9 @@ TEST(PxmRoundTrip, NetpbmReadsOursAndWeReadItsPlainForms) {
 }
 
 TEST(PxmCorpus, MatchesReferences) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
-  const std::string dir = std::string(VANTREL_CORPUS) + "/pnm/image-rs/";
+  const std::string dir = testsupport::CorpusDir() + "/pnm/image-rs/";
   for (const char* sub : {"pbm", "pgm", "ppm", "pam"})
     for (auto& e : std::filesystem::directory_iterator(dir + sub)) {
       const std::string name = e.path().filename().string();

@@ -7,13 +7,14 @@
 
 #include "PcxTgaTestUtil.h"
 #include "imaging/io/TGAFilt.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 using namespace pcxtga_test;
 
 namespace {
 
-const std::string kTgaDir = std::string(VANTREL_CORPUS) + "/tga/";
+const std::string kTgaDir = testsupport::CorpusDir() + "/tga/";
 
 bool Decode(const std::vector<uint8_t>& bytes, gfx::TDib& dib, TIOParamsVals& p) {
   TOXMemoryStream s(bytes);
@@ -68,6 +69,7 @@ TRgb Gray(TRgb img) {
 }  // namespace
 
 TEST(TgaRead, ImageRsReferences) {
+  VANTREL_NEED_CORPUS();
   struct Case {
     const char* name;
     bool fiveBit;
@@ -98,6 +100,7 @@ TEST(TgaRead, ImageRsReferences) {
 }
 
 TEST(TgaRead, PillowModeOriginCompressionMatrix) {
+  VANTREL_NEED_CORPUS();
   for (const char* mode : {"l", "la", "p", "rgb", "rgba"})
     for (const char* origin : {"bl", "tl"})
       for (const char* comp : {"raw", "rle"}) {
@@ -120,6 +123,15 @@ TEST(TgaRead, NetpbmAndImageMagickFiles) {
   if (!HaveTool("/usr/bin/pamtotga")) GTEST_SKIP() << "netpbm missing";
   TTempDir tmp;
   const TRgb photo = Pattern(61, 29, 0), sixteen = Pattern(37, 23, 16), gray = Gray(Pattern(33, 17, 0));
+  // Sixteen gray levels go out as gray samples of a 16-entry palette.
+  const TRgb gray16 = Gray(Pattern(33, 17, 16));
+  // Black and white, white first and then black first: 1-bit pictures either way round.
+  TRgb bw{29, 13, {}}, wb{29, 13, {}};
+  for (int i = 0; i < 29 * 13; ++i) {
+    const uint8_t v = (i % 29 / 3 + i / 29) % 2 ? 0 : 255;
+    bw.Px.insert(bw.Px.end(), {v, v, v});
+    wb.Px.insert(wb.Px.end(), {uint8_t(255 - v), uint8_t(255 - v), uint8_t(255 - v)});
+  }
   struct Case {
     const char* options;
     const TRgb* image;
@@ -155,6 +167,15 @@ TEST(TgaWrite, FilesReadBackByNetpbmAndImageMagick) {
   if (!HaveTool("/usr/bin/tgatoppm")) GTEST_SKIP() << "netpbm missing";
   TTempDir tmp;
   const TRgb photo = Pattern(61, 29, 0), sixteen = Pattern(37, 23, 16), gray = Gray(Pattern(33, 17, 0));
+  // Sixteen gray levels go out as gray samples of a 16-entry palette.
+  const TRgb gray16 = Gray(Pattern(33, 17, 16));
+  // Black and white, white first and then black first: 1-bit pictures either way round.
+  TRgb bw{29, 13, {}}, wb{29, 13, {}};
+  for (int i = 0; i < 29 * 13; ++i) {
+    const uint8_t v = (i % 29 / 3 + i / 29) % 2 ? 0 : 255;
+    bw.Px.insert(bw.Px.end(), {v, v, v});
+    wb.Px.insert(wb.Px.end(), {uint8_t(255 - v), uint8_t(255 - v), uint8_t(255 - v)});
+  }
   struct Case {
     int bits, samples;
     bool rle, grayLevel;
@@ -162,7 +183,9 @@ TEST(TgaWrite, FilesReadBackByNetpbmAndImageMagick) {
     bool exact;
   } cases[] = {{8, 3, true, false, &photo, true},     {8, 3, false, false, &photo, true},
                {8, 1, true, false, &sixteen, false}, {8, 1, false, false, &sixteen, false},
-               {8, 1, true, true, &gray, false},     {8, 1, false, true, &gray, false}};
+               {8, 1, true, true, &gray, false},     {8, 1, false, true, &gray, false},
+               {1, 1, false, false, &bw, true},      {1, 1, true, false, &wb, true},
+               {4, 1, false, false, &gray16, true},  {4, 1, true, false, &gray16, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "x" << c.samples << (c.rle ? " rle" : " raw") << (c.grayLevel ? " gray" : ""));
     TIOParamsVals p;
@@ -186,8 +209,9 @@ TEST(TgaWrite, FilesReadBackByNetpbmAndImageMagick) {
   }
 }
 
-// 1 bit goes out packed and uncompressed; 16 colours as bytes with a 16-entry map, which other readers take.
-TEST(TgaWrite, PackedAndSixteenColourDepths) {
+// 1 bit goes out as 8-bit gray samples of 0 and 255; 16 colours as bytes with a 16-entry map: the forms
+// other readers take.
+TEST(TgaWrite, BlackWhiteAndSixteenColourDepths) {
   const TRgb sixteen = Pattern(37, 23, 16);
   for (int bits : {1, 4}) {
     SCOPED_TRACE(bits);
@@ -196,9 +220,10 @@ TEST(TgaWrite, PackedAndSixteenColourDepths) {
     p.SamplesPerPixel = 1;
     p.TgaCompressed = true;
     const std::vector<uint8_t> b = Write(sixteen, p);
-    EXPECT_EQ(p.TgaCompressed, bits != 1);
-    EXPECT_EQ(b[2], bits == 1 ? 3 : 9);
-    EXPECT_EQ(b[16], bits == 1 ? 1 : 8);
+    EXPECT_TRUE(p.TgaCompressed);
+    EXPECT_EQ(b[1], bits == 1 ? 0 : 1);
+    EXPECT_EQ(b[2], bits == 1 ? 11 : 9);
+    EXPECT_EQ(b[16], 8);
     if (bits == 4) {
       EXPECT_EQ(b[5] | (b[6] << 8), 16);
     }
@@ -207,6 +232,13 @@ TEST(TgaWrite, PackedAndSixteenColourDepths) {
     ASSERT_TRUE(Decode(b, dib, q));
     EXPECT_EQ(dib.Width(), 37);
     EXPECT_EQ(dib.Height(), 23);
+    if (bits == 1) {
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+          const gfx::TColor c = dib.GetPixelColor(x, y);
+          EXPECT_TRUE(c == 0 || c == 0xFFFFFF) << x << "," << y;
+        }
+    }
     if (bits == 4) {
       // Every pixel is one of the 16 colours written into the map.
       ASSERT_EQ(q.ColorMapCount, 16);
@@ -291,6 +323,7 @@ TEST(TgaWrite, LongImageIdAndHugeFractions) {
 }
 
 TEST(TgaRead, WithoutFooterTheDefaultsStay) {
+  VANTREL_NEED_CORPUS();
   TIOParamsVals p;
   p.TgaAuthor = "old";
   p.TgaGamma = 1.0;
@@ -308,6 +341,7 @@ TEST(TgaRead, WithoutFooterTheDefaultsStay) {
 }
 
 TEST(TgaDetect, HeaderTestAndAnymapExclusion) {
+  VANTREL_NEED_CORPUS();
   std::vector<uint8_t> pgm = {'P', '5', '\n', '4', ' ', '4', '\n', '2', '5', '5', '\n'};
   pgm.resize(11 + 16, 0);
   pgm[16] = 32;  // passes the type (10) and depth tests

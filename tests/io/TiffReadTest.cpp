@@ -9,15 +9,16 @@
 #include "imaging/io/PNGFilt.h"
 #include "imaging/io/TIFFFilt.h"
 #include "imaging/io/TIFFLzw.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 using namespace tifftest;
 
 namespace {
 
-const std::string kLibtiff = std::string(VANTREL_CORPUS) + "/tiff/libtiff/";
-const std::string kPillow = std::string(VANTREL_CORPUS) + "/tiff/pillow/";
-const std::string kMalformed = std::string(VANTREL_CORPUS) + "/tiff/malformed/";
+const std::string kLibtiff = testsupport::CorpusDir() + "/tiff/libtiff/";
+const std::string kPillow = testsupport::CorpusDir() + "/tiff/pillow/";
+const std::string kMalformed = testsupport::CorpusDir() + "/tiff/malformed/";
 
 bool LoadPng(const std::string& path, Picture& pic) {
   TOXFileStream s(path, fmOpenRead);
@@ -33,6 +34,7 @@ bool LoadPng(const std::string& path, Picture& pic) {
 }  // namespace
 
 TEST(TiffRead, CorpusMatchesLibtiff) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("tifftopnm")) GTEST_SKIP() << "tifftopnm missing";
   TempDir dir;
   // file, largest channel difference allowed
@@ -54,6 +56,7 @@ TEST(TiffRead, CorpusMatchesLibtiff) {
 }
 
 TEST(TiffRead, JpegTilesMatchLibtiff) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("tiff2rgba")) GTEST_SKIP() << "tiff2rgba missing";
   TempDir dir;
   Picture ref;
@@ -68,6 +71,7 @@ TEST(TiffRead, JpegTilesMatchLibtiff) {
 // Each strip of this page starts with an end-of-line code, which we skip and libtiff decodes as an empty
 // first row of the strip; the pictures agree but for those rows.
 TEST(TiffRead, Group3WithLeadingEolPerStrip) {
+  VANTREL_NEED_CORPUS();
   if (!HaveTool("tifftopnm")) GTEST_SKIP() << "tifftopnm missing";
   TempDir dir;
   Picture ref;
@@ -82,6 +86,7 @@ TEST(TiffRead, Group3WithLeadingEolPerStrip) {
 }
 
 TEST(TiffRead, PillowReferences) {
+  VANTREL_NEED_CORPUS();
   const std::tuple<const char*, const char*, int> cases[] = {
       {"hopper_g4_500.tif", "hopper_bw_500.png", 0},
       {"g4-fillorder-test.tif", "g4-fillorder-test.png", 0},
@@ -105,6 +110,7 @@ TEST(TiffRead, PillowReferences) {
 }
 
 TEST(TiffRead, OrientationTurnsThePicture) {
+  VANTREL_NEED_CORPUS();
   gfx::TDib upright;
   TIOParamsVals params;
   ASSERT_TRUE(LoadTiff(kPillow + "g4_orientation_1.tif", upright, params));
@@ -128,6 +134,7 @@ TEST(TiffRead, OrientationTurnsThePicture) {
 }
 
 TEST(TiffRead, CieLab) {
+  VANTREL_NEED_CORPUS();
   const std::tuple<const char*, gfx::TRGB, int> cases[] = {
       {"lab.tif", {255, 255, 255}, 1}, {"lab-green.tif", {0, 152, 117}, 6}, {"lab-red.tif", {255, 0, 124}, 6}};
   for (const auto& [name, rgb, tolerance] : cases) {
@@ -144,6 +151,7 @@ TEST(TiffRead, CieLab) {
 }
 
 TEST(TiffRead, OldStyleJpeg) {
+  VANTREL_NEED_CORPUS();
   Picture ref;
   ASSERT_TRUE(LoadPng(kPillow + "old-style-jpeg-compression.png", ref));
   for (const char* name : {"old-style-jpeg-compression.tif", "old-style-jpeg-compression-no-samplesperpixel.tif"}) {
@@ -156,6 +164,7 @@ TEST(TiffRead, OldStyleJpeg) {
 }
 
 TEST(TiffRead, MalformedFilesEndCleanly) {
+  VANTREL_NEED_CORPUS();
   const char* names[] = {"crash-0c7e0e8e11ce787078f00b5b0ca409a167f070e0.tif", "crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif",
                          "crash-0e16d3bfb83be87356d026d66919deaefca44dac.tif", "crash-1152ec2d1a1a71395b6f2ce6721c38924d025bf3.tif",
                          "crash-1185209cf7655b5aed8ae5e77784dfdd18ab59e9.tif", "crash-2020-10-test.tif",
@@ -181,6 +190,7 @@ TEST(TiffRead, MalformedFilesEndCleanly) {
 
 // A photometric value without a number of ours (LogLuv, 32845) leaves the record's previous one.
 TEST(TiffRead, UnknownPhotometricLeavesThePreviousValue) {
+  VANTREL_NEED_CORPUS();
   for (uint8_t previous : {uint8_t(3), uint8_t(0)}) {
     gfx::TDib dib;
     TIOParamsVals params;
@@ -192,6 +202,7 @@ TEST(TiffRead, UnknownPhotometricLeavesThePreviousValue) {
 }
 
 TEST(TiffRead, DirectoryChainsEndAtLoops) {
+  VANTREL_NEED_CORPUS();
   const std::pair<const char*, int> files[] = {{"test_ifd_loop_to_self.tif", 1}, {"test_ifd_loop_to_first.tif", 2},
                                                {"test_two_ifds.tif", 2}, {"test_ifd_loop_subifd.tif", 5}};
   for (const auto& [name, pages] : files) {
@@ -206,6 +217,7 @@ TEST(TiffRead, DirectoryChainsEndAtLoops) {
 }
 
 TEST(TiffRead, LzwWithoutHookAborts) {
+  VANTREL_NEED_CORPUS();
   NoLzwCoders none;
   gfx::TDib dib;
   TIOParamsVals params;

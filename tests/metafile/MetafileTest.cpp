@@ -11,6 +11,7 @@
 #include "imaging/io/oxioparams.h"
 #include "platform/gfx/Dib.h"
 #include "platform/metafile/Metafile.h"
+#include "tests/support/Corpus.h"
 
 using namespace platform;
 
@@ -312,7 +313,7 @@ TEST(Metafile, EveryTruncationLoadsOrFailsCleanly) {
 
 namespace {
 
-const std::string kCorpusDir = std::string(VANTREL_CORPUS) + "/wmf/pillow/";
+const std::string kCorpusDir = testsupport::CorpusDir() + "/wmf/pillow/";
 
 // Mean absolute channel difference between a drawn DIB and a reference picture of the same size.
 double MeanDifference(const gfx::TDib& d, const QImage& ref) {
@@ -341,6 +342,7 @@ QImage ToImage(const gfx::TDib& d) {
 }  // namespace
 
 TEST(Metafile, CorpusFilesLoadAndDraw) {
+  VANTREL_NEED_CORPUS();
   for (const char* file : {"drawing.wmf", "drawing.emf"}) {
     TMetafile mf;
     ASSERT_TRUE(mf.LoadFromFile(kCorpusDir + file)) << file;
@@ -363,6 +365,7 @@ TEST(Metafile, CorpusFilesLoadAndDraw) {
 }
 
 TEST(Metafile, EmfMatchesItsReferenceRendering) {
+  VANTREL_NEED_CORPUS();
   // Drawn at 72 x 144 dpi: 82 x 164 pixels; the reference comes from another rasteriser, so edges differ.
   TMetafile mf;
   ASSERT_TRUE(mf.LoadFromFile(kCorpusDir + "drawing.emf"));
@@ -374,6 +377,7 @@ TEST(Metafile, EmfMatchesItsReferenceRendering) {
 }
 
 TEST(Metafile, ImporterHookLoadsThroughTheIOComponent) {
+  VANTREL_NEED_CORPUS();
   InstallMetafileImporter();
   gfx::TDib dib;
   ox::TOrvexIO io;
@@ -440,6 +444,7 @@ TEST(Metafile, CurvedShapesAndText) {
 }
 
 TEST(Metafile, MutatedCorpusFilesNeverCrash) {
+  VANTREL_NEED_CORPUS();
   // Deterministic byte mutations of both corpus files: whatever loads must draw without fault or hang.
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };

@@ -12,12 +12,13 @@
 #include "imaging/io/oxio.h"
 #include "platform/gfx/Dib.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Corpus.h"
 
 using namespace ox;
 
 namespace {
 
-const std::string kCorpus = VANTREL_CORPUS;
+const std::string kCorpus = testsupport::CorpusDir();
 
 bool Load(const std::string& path, gfx::TDib& dib) {
   TOrvexIO io;
@@ -29,6 +30,7 @@ bool Load(const std::string& path, gfx::TDib& dib) {
 }  // namespace
 
 TEST(NoSetUp, ReadsAnLzwGif) {
+  VANTREL_NEED_CORPUS();
   gfx::TDib dib;
   ASSERT_TRUE(Load(kCorpus + "/gif/pygif/all-blues.gif", dib));
   std::ifstream f(kCorpus + "/gif/pygif/all-blues.rgba", std::ios::binary);
@@ -44,6 +46,7 @@ TEST(NoSetUp, ReadsAnLzwGif) {
 }
 
 TEST(NoSetUp, ReadsAnLzwTiff) {
+  VANTREL_NEED_CORPUS();
   const std::string lzw = kCorpus + "/tiff/libtiff/quad-lzw-compat.tiff";
   testsupport::TTempDir dir;
   const std::string plain = dir / "plain.tif";

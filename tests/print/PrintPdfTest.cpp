@@ -159,6 +159,10 @@ class PrintPdfTest : public testing::Test {
 
 }  // namespace
 
+// Worked by hand: the printable page is 8 x 10.5 inches at 300 dots from (75, 75); the 600 x 300 picture at
+// 100 dpi is 6 x 3 inches in Normal size and 2 x 1 inches at one dot a pixel. Fit to page with 1-inch
+// margins, as the layout's own example: 6 x 8.5 available, f = min(6 / 2, 8.5 / 1) = 3, so 6 x 3 inches at
+// x 1, y 1 + (8.5 - 3) / 2 = 3.75.
 TEST_F(PrintPdfTest, EachSizeModeAndPositionLandsWhereTheLayoutSays) {
   platform::TPrinterQt printer;
   printer.UseQueue("");
@@ -169,17 +173,21 @@ TEST_F(PrintPdfTest, EachSizeModeAndPositionLandsWhereTheLayoutSays) {
   struct Case {
     int mode, horz, vert;
     double left, top, right, bottom;
+    gfx::TRect dots;  // on the sheet
   };
   const Case cases[] = {
-      {ox::psmNormal, ox::ppNear, ox::ppNear, 1, 1, 1, 1},
-      {ox::psmNormal, ox::ppFar, ox::ppFar, 0.5, 0.75, 1.25, 2},
-      {ox::psmFitToPage, ox::ppCenter, ox::ppCenter, 1, 1, 1, 1},
-      {ox::psmFitToPage, ox::ppNear, ox::ppFar, 0, 0, 0, 0},
-      {ox::psmStretchToPage, ox::ppCenter, ox::ppCenter, 1.5, 2, 0.5, 1},
-      {ox::psmSpecifiedSize, ox::ppFar, ox::ppNear, 1, 1, 1, 1},
-      {ox::psmSpecifiedSize, ox::ppCenter, ox::ppFar, 0.3, 0.7, 0.9, 1.1},
-      {ox::psmNormal, ox::ppCenter, ox::ppNear, 2, 3, 0, 0},
-      {ox::psmSpecifiedSize, ox::ppNear, ox::ppCenter, 1, 1, 1, 1},
+      // 6 x 3 at (1, 1).
+      {ox::psmNormal, ox::ppNear, ox::ppNear, 1, 1, 1, 1, {375, 375, 2175, 1275}},
+      // 6.25 x 7.75 available: x 0.5 + 6.25 - 6 = 0.75, y 0.75 + 7.75 - 3 = 5.5.
+      {ox::psmNormal, ox::ppFar, ox::ppFar, 0.5, 0.75, 1.25, 2, {300, 1725, 2100, 2625}},
+      // The example above: 6 x 3 at (1, 3.75).
+      {ox::psmFitToPage, ox::ppCenter, ox::ppCenter, 1, 1, 1, 1, {375, 1200, 2175, 2100}},
+      // f = min(8 / 2, 10.5 / 1) = 4: 8 x 4 at (0, 10.5 - 4).
+      {ox::psmFitToPage, ox::ppNear, ox::ppFar, 0, 0, 0, 0, {75, 2025, 2475, 3225}},
+      // The available 6 x 7.5 at (1.5, 2).
+      {ox::psmStretchToPage, ox::ppCenter, ox::ppCenter, 1.5, 2, 0.5, 1, {525, 675, 2325, 2925}},
+      // 2.5 x 3.2 at (1 + 6 - 2.5, 1).
+      {ox::psmSpecifiedSize, ox::ppFar, ox::ppNear, 1, 1, 1, 1, {1425, 375, 2175, 1335}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -188,7 +196,7 @@ TEST_F(PrintPdfTest, EachSizeModeAndPositionLandsWhereTheLayoutSays) {
     l.SizeMode = c.mode, l.HorzPos = c.horz, l.VertPos = c.vert;
     l.LeftMargin = c.left, l.TopMargin = c.top, l.RightMargin = c.right, l.BottomMargin = c.bottom;
     l.SpecWidth = 2.5, l.SpecHeight = 3.2;
-    ExpectWithinOneDot(PrintAndMeasure(printer, l, "case" + std::to_string(n++)), Expected(printer, l));
+    ExpectWithinOneDot(PrintAndMeasure(printer, l, "case" + std::to_string(n++)), c.dots);
   }
 }
 

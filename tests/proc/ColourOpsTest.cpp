@@ -274,6 +274,31 @@ TEST(Histogram, CountsTheRegion) {
   EXPECT_EQ(total, 4u);
 }
 
+// Pictures of 1, 4 and 8 bits count by the colours their palette gives each pixel.
+TEST(Histogram, PalettePicturesCountTheirColours) {
+  for (gfx::TPixelFormat f : {gfx::TPixelFormat::pf1bit, gfx::TPixelFormat::pf4bit, gfx::TPixelFormat::pf8bit}) {
+    SCOPED_TRACE(int(f));
+    TDib d(5, 2, f);
+    // Index 0 white and 1 black, as a PBM page has them.
+    d.SetPalette({{255, 255, 255}, {0, 0, 0}});
+    for (int x = 0; x < 5; ++x) d.SetPixelColor(x, 0, 0);
+    for (int x = 0; x < 5; ++x) d.SetPixelColor(x, 1, x < 2 ? 0u : 0xFFFFFFu);
+    ox::THistogram h;
+    ASSERT_TRUE(ox::GetHistogram(d, ox::WholeOf(d), h));
+    EXPECT_EQ(h.Gray[0], 7u);
+    EXPECT_EQ(h.Gray[255], 3u);
+    EXPECT_EQ(h.Blue[255], 3u);
+  }
+  TDib pal(3, 1, gfx::TPixelFormat::pf8bit);
+  pal.SetPalette({{10, 20, 30}, {200, 100, 0}});
+  pal.SetPixelColor(1, 0, RGBColor(200, 100, 0));
+  ox::THistogram h;
+  ASSERT_TRUE(ox::GetHistogram(pal, ox::WholeOf(pal), h));
+  EXPECT_EQ(h.Red[10], 2u);
+  EXPECT_EQ(h.Green[100], 1u);
+  EXPECT_EQ(h.Gray[(200 * 21 + 100 * 71) / 100], 1u);
+}
+
 TEST(MeanColour, TruncatedMeansAndEmptyPicture) {
   TDib d = Make24(3, 1, [](int x, int) { return RGBColor(uint8_t(x), uint8_t(10 * x), 255); });
   EXPECT_EQ(ox::MeanColour(d), (gfx::TRGB{1, 10, 255}));

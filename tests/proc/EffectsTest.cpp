@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "ProcTestUtil.h"
 #include "imaging/model/Rounding.h"
@@ -89,37 +91,34 @@ TEST(BumpMapTest, MatchesTheFormulaAndClampsItsRegion) {
   EXPECT_TRUE(proctest::SamePixels(zero, keep));
 }
 
-TEST(LensTest, MatchesTheFormula) {
-  struct Case {
-    int cx, cy, lw, lh;
-    double n;
-  } cases[] = {{6, 5, 10, 8, 1.8}, {3, 2, 9, 9, 3.0}, {11, 9, 14, 12, 1.3}, {6, 5, 40, 3, 2.2}};
-  for (const Case& c : cases) {
-    const gfx::TDib src = Busy(13, 11);
-    gfx::TDib dib(src);
-    EXPECT_TRUE(Lens(dib, c.cx, c.cy, c.lw, c.lh, c.n));
-    gfx::TDib want(src);
-    const int W = 13, H = 11;
-    const int left = std::clamp(c.cx - c.lw / 2, 0, W - 1), right = std::clamp(c.cx + c.lw / 2, 0, W - 1);
-    const int top = std::clamp(c.cy - c.lh / 2, 0, H - 1), bottom = std::clamp(c.cy + c.lh / 2, 0, H - 1);
-    const double a = (right - left) / 2.0, b = (bottom - top) / 2.0, R = std::min(a, b);
-    for (int u = 0; u < right - left; ++u)
-      for (int i = 0; i < bottom - top; ++i) {
-        const double x = u - a + 0.5, y = b - i - 0.5;
-        int sx = left + u, sy = top + i;
-        if (b * b - b * b * x * x / (a * a) > y * y) {
-          const double z = std::sqrt((1 - x * x / (a * a) - y * y / (b * b)) * R * R);
-          const double tx = std::asin(x / std::sqrt(x * x + z * z)), ty = std::asin(y / std::sqrt(y * y + z * z));
-          const double xr = x - z * std::tan(tx - std::asin(std::sin(tx) / c.n));
-          const double yr = y - z * std::tan(ty - std::asin(std::sin(ty) / c.n));
-          sx = int(std::clamp<int64_t>(left + Trunc(a + xr), 0, W - 1));
-          sy = int(std::clamp<int64_t>(top + Trunc(b - yr), 0, H - 1));
-        }
-        std::copy_n(src.ScanLine(sy) + sx * 3, 3, want.ScanLine(top + i) + (left + u) * 3);
-      }
-    SCOPED_TRACE(c.cx);
-    ExpectSame(dib, want);
-  }
+// A lens of 20 x 20 around (10, 10) with refraction 2 on a picture whose pixels all differ: the box is
+// columns and rows 0 ... 19, a = b = R = 10. Worked by hand for box column u, row i (x = u - 9.5,
+// y = 9.5 - i): at (15, 10) x = 5.5, y = -0.5, z = sqrt(69.5) = 8.3367, theta x = asin(5.5 / 9.9875) =
+// 0.58325, x' = 5.5 - z tan(0.58325 - asin(sin(0.58325) / 2)) = 2.8816, y' = -0.2501, so the pixel is read
+// from column trunc(10 + 2.8816) = 12 and row trunc(10 + 0.2501) = 10. The others follow likewise or by
+// symmetry.
+TEST(LensTest, HandComputedPoints) {
+  gfx::TDib src(25, 21, gfx::TPixelFormat::pf24bit);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 25; ++x) src.SetPixelColor(x, y, gfx::RGBColor(uint8_t(x * 10), uint8_t(y * 10), 77));
+  gfx::TDib dib = src;
+  ASSERT_TRUE(Lens(dib, 10, 10, 20, 20, 2.0));
+  struct Point {
+    int x, y;     // output pixel
+    int sx, sy;   // the input pixel it shows
+  } points[] = {
+      {10, 10, 10, 10},  // the centre stays
+      {15, 10, 12, 10},  // halfway to the rim: drawn from nearer the centre
+      {10, 15, 10, 12},
+      {5, 5, 7, 7},
+      {19, 10, 16, 10},  // beside the rim
+      {0, 0, 0, 0},      // in the box, outside the ellipse
+      {19, 19, 19, 19},
+      {22, 10, 22, 10},  // outside the box
+      {10, 20, 10, 20},
+  };
+  for (const Point& p : points)
+    EXPECT_EQ(Px(dib, p.x, p.y), Px(src, p.sx, p.sy)) << "at " << p.x << "," << p.y;
   gfx::TDib same = Busy(8, 8);
   EXPECT_FALSE(Lens(same, 4, 4, 6, 6, 1.0));
   EXPECT_TRUE(proctest::SamePixels(same, Busy(8, 8)));
@@ -224,16 +223,66 @@ TEST(EffectsTest, ExtremeParametersStayInsideThePicture) {
   constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
   gfx::TDib d = Busy(5, 4);
   BumpMap(d, kMin, kMin, kMax, kMax, kMin, kMax, 1, -1, 0xFFFFFF, 50);
+  // The lenses only move pixels: every one they show was in the picture before.
+  const gfx::TDib beforeLens = d;
   Lens(d, kMin, kMax, kMax, kMax, 1e300);
   Lens(d, 2, 2, kMax, kMax, 2.5);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      bool found = false;
+      for (int v = 0; v < 4 && !found; ++v)
+        for (int u = 0; u < 5 && !found; ++u) found = Px(d, x, y) == Px(beforeLens, u, v);
+      EXPECT_TRUE(found) << "at " << x << "," << y;
+    }
   Wave(d, kMax, 1, kMin, false);
   Wave(d, kMin, kMax, kMax, true);
+  // A window past the picture: the closing's maximum pass paints the brightest pixel everywhere, which its
+  // minimum pass keeps.
+  const gfx::TDib beforeMorph = d;
+  gfx::TRGB brightest = Px(d, 0, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const gfx::TRGB p = Px(beforeMorph, x, y);
+      if (gfx::GrayOf(p.r, p.g, p.b) > gfx::GrayOf(brightest.r, brightest.g, brightest.b)) brightest = p;
+    }
   MorphFilter(d, kMax, 3, kMin, kMin, kMax, kMax);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(d, x, y), brightest) << "at " << x << "," << y;
   BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMax);
   BumpMap(d, 0, 0, 5, 4, 2, 2, 3, 3, 0xFFFFFF, kMin);
+  EXPECT_EQ(d.Width(), 5);
+  EXPECT_EQ(d.Height(), 4);
   gfx::TDib gray(5, 4, gfx::TPixelFormat::pf8bit), keep = gray;
   EXPECT_FALSE(Wave(gray, 3, 3, 0, false));
   EXPECT_FALSE(MorphFilter(gray, 1, 0, 0, 0, 5, 4));
   EXPECT_FALSE(BumpMap(gray, 0, 0, 5, 4, 1, 1, 2, 2, 0xFFFFFF, 0));
   EXPECT_FALSE(Lens(gray, 2, 2, 4, 4, 2));
+}
+
+// The progress each routine reports on a 7 x 5 picture, worked out by hand from its formula: bump map
+// trunc((row + 1) x 100 / 4.5) (its last row passes 100, as the formula gives); lens of box width 6
+// trunc((column + 1) x 100 / 6.5); wave trunc(row x 100 / 5); opening, two passes of 5 rows,
+// trunc((row + 1 + pass x 5) x 100 / 4.5 / 2), held at 100.
+TEST(EffectsTest, ProgressFollowsEachFormula) {
+  struct Case {
+    const char* name;
+    std::function<bool(gfx::TDib&, const TProcProgress&)> run;
+    std::vector<int> reported;
+  };
+  const Case cases[] = {
+      {"bump map", [](gfx::TDib& d, const TProcProgress& p) { return BumpMap(d, 0, 0, 7, 5, 3, 2, 4, 4, 0xFFFFFF, 30, p); },
+       {22, 44, 66, 88, 111}},
+      {"lens", [](gfx::TDib& d, const TProcProgress& p) { return Lens(d, 3, 2, 6, 4, 2.0, p); }, {15, 30, 46, 61, 76, 92}},
+      {"wave", [](gfx::TDib& d, const TProcProgress& p) { return Wave(d, 2, 3, 0, false, p); }, {0, 20, 40, 60, 80}},
+      {"opening",
+       [](gfx::TDib& d, const TProcProgress& p) { return MorphFilter(d, 1, int(TMorphKind::Opening), 0, 0, 7, 5, p); },
+       {11, 22, 33, 44, 55, 66, 77, 88, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::TDib d = Busy(7, 5);
+    std::vector<int> reported;
+    ASSERT_TRUE(c.run(d, [&](int percent) { reported.push_back(percent); }));
+    EXPECT_EQ(reported, c.reported);
+  }
 }

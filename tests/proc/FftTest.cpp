@@ -151,3 +151,19 @@ TEST(FtImageTest, ClearedZoneRemovesExactlyThatBand) {
     EXPECT_NEAR(out.ScanLine(1)[2 * 3], 0, 1);
   }
 }
+
+// A colour transform of 4 x 4 reports after each column of each plane trunc((column + plane x 4) x 100 / 12):
+// 0, 8, 16, 25 for red, 33 ... 58 for green, 66 ... 91 for blue.
+TEST(FtImageTest, ProgressCountsTheColumnsOfEveryPlane) {
+  gfx::TDib d(4, 4, gfx::TPixelFormat::pf24bit);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) d.SetPixelColor(x, y, gfx::RGBColor(uint8_t(x * 60), uint8_t(y * 50), 90));
+  TOXFtImage ft;
+  std::vector<int> reported;
+  ft.Progress = [&](int percent) { reported.push_back(percent); };
+  ASSERT_TRUE(ft.BuildFT(d, TOXFtImage::ModeColour));
+  EXPECT_EQ(reported, (std::vector<int>{0, 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91}));
+  reported.clear();
+  ASSERT_TRUE(ft.BuildFT(d, TOXFtImage::ModeGray));
+  EXPECT_EQ(reported, (std::vector<int>{0, 25, 50, 75}));
+}

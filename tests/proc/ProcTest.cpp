@@ -488,8 +488,15 @@ TEST(ProcOperations, HistogramCountsTheSelectionBox) {
   EXPECT_EQ(box.Red[20], 3u);
   EXPECT_EQ(box.Green[0], 0u);  // row 0 lies outside
   EXPECT_EQ(box.Green[20], 3u);
+  // A fax page counts black as 0 and white as 255, over the selection box as well.
   h.dib = gfx::TDib(4, 4, gfx::TPixelFormat::pf1bit);
-  EXPECT_FALSE(proc.GetHistogram(box));
+  h.dib.SetPalette({{255, 255, 255}, {0, 0, 0}});
+  for (int x = 0; x < 4; ++x) h.dib.SetPixelColor(x, 1, 0);
+  h.SelectRect(0, 0, 4, 2);
+  ASSERT_TRUE(proc.GetHistogram(box));
+  EXPECT_EQ(box.Gray[0], 4u);
+  EXPECT_EQ(box.Gray[255], 4u);
+  EXPECT_EQ(box.Red[255], 4u);
 }
 
 // A system colour as Background fills with the colour the system gives it, or black without a system.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/Corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -185,8 +186,9 @@ TEST(Convert, EveryWriterRoundTrips) {
 }
 
 TEST(Convert, MetafileCorpusImports) {
+  VANTREL_NEED_CORPUS();
   testsupport::TTempDir dir;
-  const std::string wmf = std::string(VANTREL_CORPUS) + "/wmf";
+  const std::string wmf = testsupport::CorpusDir() + "/wmf";
   int seen = 0;
   for (const auto& entry : fs::recursive_directory_iterator(wmf)) {
     std::string ext = entry.path().extension().string();

@@ -103,8 +103,17 @@ TEST(TransitionFrames, EveryEffectAtStartHalfAndEnd) {
   }
 }
 
+// n = round(p x per x (p / 180) / 1024) elements by p, per = W points a row or (W x H) div 64 boxes, worked
+// out by hand for 32 x 24: points 16, 85, 182 and boxes 6, 32, 68 at p = 300, 700, 1024. Only the increase
+// is drawn: each point turns at most one pixel white, each box at most 64.
 TEST(TransitionFrames, RandomEffectsDrawOnlyTheIncreaseOfEndPixels) {
-  for (TOXTransitionType effect : {oxttRandomPoints, oxttRandomBoxes}) {
+  struct Case {
+    TOXTransitionType effect;
+    int counts[3];  // n at p = 300, 700, 1024
+    int pixelsEach;
+  } cases[] = {{oxttRandomPoints, {16, 85, 182}, 24}, {oxttRandomBoxes, {6, 32, 68}, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
     TOXTransitionEffects t(nullptr);
     t.SetSize(32, 24);
     for (int y = 0; y < 24; ++y)
@@ -112,25 +121,29 @@ TEST(TransitionFrames, RandomEffectsDrawOnlyTheIncreaseOfEndPixels) {
         t.StartPicture().SetPixelColor(x, y, 0x000000);
         t.EndPicture().SetPixelColor(x, y, 0xFFFFFF);
       }
-    t.Transition = effect;
-    t.ComposeFrame(0);
+    t.Transition = c.effect;
     int whiteBefore = 0;
-    for (int p : {0, 300, 300, 700, 1024}) {
-      t.ComposeFrame(p);
+    int64_t drawnBefore = 0;
+    const struct {
+      int p;
+      int64_t n;
+    } steps[] = {{0, 0}, {300, c.counts[0]}, {300, c.counts[0]}, {700, c.counts[1]}, {1024, c.counts[2]}};
+    for (const auto& step : steps) {
+      t.ComposeFrame(step.p);
+      EXPECT_EQ(t.DrawnCount(), step.n) << "p " << step.p;
       int white = 0;
       for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x) {
-          const gfx::TColor c = t.Frame().GetPixelColor(x, y);
-          ASSERT_TRUE(c == 0 || c == 0xFFFFFF) << effect;
-          white += c != 0;
+          const gfx::TColor px = t.Frame().GetPixelColor(x, y);
+          ASSERT_TRUE(px == 0 || px == 0xFFFFFF);
+          white += px != 0;
         }
-      if (p == 0) {
-        EXPECT_EQ(white, 0);
-      }
-      EXPECT_GE(white, whiteBefore) << "effect " << effect << " p " << p;
+      EXPECT_GE(white, whiteBefore) << "p " << step.p;
+      EXPECT_LE(white - whiteBefore, (step.n - drawnBefore) * c.pixelsEach) << "p " << step.p;
       whiteBefore = white;
+      drawnBefore = step.n;
     }
-    EXPECT_GT(whiteBefore, 32 * 24 / 2) << effect;
+    EXPECT_GT(whiteBefore, 32 * 24 / 2);
   }
 }
 
@@ -216,4 +229,29 @@ TEST_F(TransitionView, ZeroDurationNoEffectAndCaptureWhileRunning) {
   view->CaptureTransitionStart();
   EXPECT_FALSE(t.Running());
   EXPECT_EQ(view->UpdateBlockCount(), 0);
+}
+
+// The effect may be switched off while one runs: stopping, or the time running out, still ends it.
+TEST_F(TransitionView, SwitchingTheEffectOffWhileRunningStillStops) {
+  TOXTransitionEffects& t = view->TransitionEffects();
+  int finished = 0;
+  t.OnFinished = [&] { ++finished; };
+  Capture();
+  view->PlayTransition(oxttFadeIn, 800);
+  ASSERT_TRUE(t.Running());
+  t.Transition = oxttNone;
+  t.Stop();
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(view->UpdateBlockCount(), 0);
+  EXPECT_EQ(finished, 1);
+
+  Capture();
+  view->PlayTransition(oxttFadeIn, 800);
+  ASSERT_TRUE(t.Running());
+  t.Transition = oxttNone;
+  now += 1000;
+  t.Tick();
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(view->UpdateBlockCount(), 0);
+  EXPECT_EQ(finished, 2);
 }
