@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/io/GIFBlocks.h"
+#include "imaging/io/GIFLzw.h"
 #include "imaging/io/oxioparams.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -28,14 +29,17 @@ TFrameDispose DisposalOf(uint8_t flags) {
   }
 }
 
-// The minimum code size byte and the sub-blocks; false when the data ends before the terminator.
-bool SkipImageData(TOXReader& reader) {
-  reader.ReadU8();
+// The minimum code size byte and the sub-blocks, counting their bytes; false when the data ends before the
+// terminator.
+bool SkipImageData(TOXReader& reader, uint8_t& minCodeSize, int64_t& bytes) {
+  minCodeSize = reader.ReadU8();
+  bytes = 0;
   while (!reader.Failed()) {
     const uint8_t n = reader.ReadU8();
     if (reader.Failed()) return false;
     if (n == 0) return true;
     if (!reader.Skip(n)) return false;
+    bytes += n;
   }
   return false;
 }
@@ -97,6 +101,8 @@ void TGifFrameSource::Index() {
       break;
     }
     TGifFrame f;
+    f.width = d.width;
+    f.height = d.height;
     f.info = TFrameInfo{d.left, d.top, d.width, d.height, gc.delay * kCentisecond, DisposalOf(gc.flags),
                         TFrameBlend::fbOver, (gc.flags & kTransparentFlag) == 0};
     f.dataOffset = reader.Position();
@@ -105,7 +111,7 @@ void TGifFrameSource::Index() {
     f.transparentIndex = gc.transparentIndex;
     f.local = std::move(d.local.entries);
     gc = TGraphicControl{};  // a graphic control extension belongs to the one image after it
-    if (!SkipImageData(reader)) {
+    if (!SkipImageData(reader, f.minCodeSize, f.dataBytes)) {
       cut = true;
       break;
     }
@@ -125,6 +131,15 @@ void TGifFrameSource::Index() {
     }
   }
   if (!gfx::ImageSizeAllowed(canvasWidth_, canvasHeight_, 32)) frames_.clear();
+  // Only what falls on the canvas is ever shown, so only that is decoded and composed.
+  for (TGifFrame& f : frames_) {
+    TFrameInfo& r = f.info;
+    r.left = std::min(r.left, canvasWidth_);
+    r.top = std::min(r.top, canvasHeight_);
+    r.width = std::min(r.width, canvasWidth_ - r.left);
+    r.height = std::min(r.height, canvasHeight_ - r.top);
+    if (r.width == 0 || r.height == 0) r.width = r.height = 0;
+  }
 }
 
 bool TGifFrameSource::Decode(int index, TFramePixels& out, std::string& reason) {
@@ -132,19 +147,11 @@ bool TGifFrameSource::Decode(int index, TFramePixels& out, std::string& reason) 
   const int w = f.info.width, h = f.info.height;
   out.width = w;
   out.height = h;
-  out.bgra.resize(size_t(int64_t(w) * h));
+  out.bgra.clear();
   if (w == 0 || h == 0) return true;
   const TGifLzwDecoder& decode = DefaultGifLzwDecoder;
   if (!decode) {
     reason = "GIF: no LZW decoder is installed";
-    return false;
-  }
-  // Pixels the data does not reach are left out of the frame when it has a transparent index.
-  indexes_.assign(size_t(int64_t(w) * h), f.transparent ? f.transparentIndex : backgroundIndex_);
-  stream_->SetPosition(f.dataOffset);
-  decode(*stream_, h, w, indexes_.data(), f.interlaced);
-  if (stream_->Position() == f.dataOffset) {
-    reason = "GIF: the frame's compressed data cannot be read";
     return false;
   }
   TGifPalette pal;
@@ -157,7 +164,30 @@ bool TGifFrameSource::Decode(int index, TFramePixels& out, std::string& reason) 
   uint32_t words[256];
   for (int i = 0; i < 256; ++i) words[i] = Word(pal.lookup[size_t(i)], 255);
   if (f.transparent) words[f.transparentIndex] &= 0x00FFFFFFu;
-  for (size_t i = 0; i < indexes_.size(); ++i) out.bgra[i] = words[indexes_[i]];
+  // Pixels the data does not reach are left out of the frame when it has a transparent index.
+  const uint8_t fill = f.transparent ? f.transparentIndex : backgroundIndex_;
+  out.bgra.assign(size_t(int64_t(w) * h), words[fill]);
+
+  // The rows are decoded in the order the data holds them, no more of them than the data can fill and, when
+  // not interlaced, none below the canvas.
+  const int64_t reachable = GifLzwMaxPixels(f.dataBytes, f.minCodeSize);
+  const int64_t reachableRows = std::min<int64_t>(f.height, (reachable + f.width - 1) / f.width);
+  const int rows = int(f.interlaced ? reachableRows : std::min<int64_t>(h, reachableRows));
+  indexes_.assign(size_t(int64_t(f.width) * rows), fill);
+  stream_->SetPosition(f.dataOffset);
+  decode(*stream_, rows, f.width, indexes_.data(), false);
+  if (stream_->Position() == f.dataOffset) {
+    reason = "GIF: the frame's compressed data cannot be read";
+    return false;
+  }
+  const std::vector<int> order = f.interlaced ? InterlacedRows(f.height) : std::vector<int>();
+  for (int i = 0; i < rows; ++i) {
+    const int y = f.interlaced ? order[size_t(i)] : i;
+    if (y >= h) continue;
+    const uint8_t* src = indexes_.data() + int64_t(i) * f.width;
+    uint32_t* dst = out.bgra.data() + int64_t(y) * w;
+    for (int x = 0; x < w; ++x) dst[x] = words[src[x]];
+  }
   return true;
 }
 
@@ -185,8 +215,8 @@ void TGifFrameSource::FrameParams(int index, TIOParamsVals& params) const {
   params.SamplesPerPixel = 1;
   params.GifLeft = f.info.left;
   params.GifTop = f.info.top;
-  params.Width = f.info.width;
-  params.Height = f.info.height;
+  params.Width = f.width;
+  params.Height = f.height;
   params.GifDelayTime = f.info.delayMs / kCentisecond;
   params.GifTransparent = f.transparent;
   params.GifTransparentColor = pal.lookup[f.transparentIndex];

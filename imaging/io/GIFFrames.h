@@ -37,8 +37,11 @@ class TGifFrameSource : public TFrameSource {
 
  private:
   struct TGifFrame {
-    TFrameInfo info;
-    int64_t dataOffset = 0;  // the minimum code size byte
+    TFrameInfo info;          // the part of the frame on the canvas
+    int width = 0, height = 0;  // the frame as its data holds it
+    int64_t dataOffset = 0;   // the minimum code size byte
+    int64_t dataBytes = 0;    // the codes' bytes, which bound how many pixels they can give
+    uint8_t minCodeSize = 0;
     bool interlaced = false;
     bool transparent = false;
     uint8_t transparentIndex = 0;

@@ -15,17 +15,6 @@ namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxCodeBits = 12;
 
-// File order of the rows of an interlaced picture: every 8th from 0, every 8th from 4, every 4th from 2,
-// every 2nd from 1.
-std::vector<int> InterlacedRows(int height) {
-  static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  std::vector<int> rows;
-  rows.reserve(size_t(height));
-  for (int pass = 0; pass < 4; ++pass)
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
-  return rows;
-}
-
 // The sub-blocks' bytes joined, up to the zero-length terminator or the end of the stream; a cut-off last
 // block keeps the bytes that are there. The stream is read in large pieces and left just after the
 // terminator. Eight zero bytes follow the data so codes can be fetched 64 bits at a time.
@@ -189,6 +178,21 @@ class TEncoderTable {
 
 }  // namespace
 
+// Every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+std::vector<int> InterlacedRows(int height) {
+  static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  std::vector<int> rows;
+  rows.reserve(size_t(height));
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
+int64_t GifLzwMaxPixels(int64_t dataBytes, int minCodeSize) {
+  const int64_t codes = dataBytes * 8 / (std::clamp(minCodeSize, 1, kMaxCodeBits - 1) + 1) + 1;
+  return codes * kMaxCodes;
+}
+
 void GifLzwDecode(TOXStream& stream, int height, int width, uint8_t* pixels, bool interlaced) {
   const int64_t start = stream.Position();
   uint8_t minCodeSize = 0;
@@ -204,8 +208,10 @@ void GifLzwDecode(TOXStream& stream, int height, int width, uint8_t* pixels, boo
   if (!interlaced) {
     produced = DecodeCodes(data.data(), size, minCodeSize, pixels, total);
   } else {
-    std::vector<uint8_t> fileOrder(static_cast<size_t>(total));
-    produced = DecodeCodes(data.data(), size, minCodeSize, fileOrder.data(), total);
+    // Only as many rows in file order as the data can fill: a huge frame of a few bytes stays small.
+    const int64_t reachable = std::min(total, GifLzwMaxPixels(int64_t(size), minCodeSize));
+    std::vector<uint8_t> fileOrder(static_cast<size_t>(reachable));
+    produced = DecodeCodes(data.data(), size, minCodeSize, fileOrder.data(), reachable);
     const std::vector<int> rows = InterlacedRows(height);
     for (int i = 0; i < height && int64_t(i) * width < produced; ++i) {
       const int64_t n = std::min<int64_t>(width, produced - int64_t(i) * width);

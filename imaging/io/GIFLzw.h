@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imaging/model/oxstreams.h"
 
@@ -13,6 +14,12 @@ namespace ox {
 // decoded at all (another minimum code size, a first code that is not in the table) the stream is put back
 // where it was, which the codec reads as a failed decode.
 void GifLzwDecode(TOXStream& stream, int height, int width, uint8_t* pixels, bool interlaced);
+
+// The display rows of an interlaced image in the order its data holds them.
+std::vector<int> InterlacedRows(int height);
+
+// The most pixels `dataBytes` bytes of codes can give: each code names at most a whole table's string.
+int64_t GifLzwMaxPixels(int64_t dataBytes, int minCodeSize);
 
 // Writes the minimum-code-size byte, the data sub-blocks and the terminator for width x height indexes of
 // bitsPerPixel bits (1..8; higher bits of an index are ignored), rows from the top.

@@ -88,6 +88,9 @@ const TRecipe kRecipes[] = {
      "-size 16x12 gradient:red-blue ( -size 10x8 gradient:lime-yellow -set page +2+2 ) "
      "( -size 12x6 plasma:fractal -seed 7 -set page +4+6 )"},
     {"interlaced frames", "-interlace GIF -size 16x12 gradient:red-white ( -size 9x11 gradient:blue-black -set page +7+1 )"},
+    {"a frame reaching past the canvas", "-size 16x12 xc:red -dispose none ( -size 20x20 gradient:blue-lime -set page +10+6 )"},
+    {"an interlaced frame reaching past the canvas",
+     "-interlace GIF -size 16x12 xc:red ( -size 20x20 gradient:blue-lime -set page +3+5 )"},
 };
 
 class GifComposition : public ::testing::TestWithParam<TRecipe> {};
@@ -241,6 +244,15 @@ TEST(GifFrames, SizesBeyondTheGuardAreRefused) {
   // A frame too large is left out; the file is then not whole.
   auto source = OpenBytes(HandMadeGif(4, 4, 65535, 65535));
   EXPECT_EQ(source, nullptr);
+  // A frame far larger than a small screen is decoded no further than the screen.
+  auto huge = OpenBytes(HandMadeGif(2, 2, 12000, 12000));
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->Info(0).width, 2);
+  EXPECT_EQ(huge->Info(0).height, 2);
+  TFramePixels pixels;
+  std::string reason;
+  ASSERT_TRUE(huge->Decode(0, pixels, reason)) << reason;
+  EXPECT_EQ(pixels.bgra.size(), 4u);
   auto small = OpenBytes(HandMadeGif(4, 4, 1, 1));
   ASSERT_NE(small, nullptr);
   EXPECT_TRUE(small->Complete());
