@@ -91,8 +91,9 @@ std::optional<TAppContext::TSize> TAppContext::AskNewSize(int width, int height)
   return TSize{f.NewWidth(), f.NewHeight()};
 }
 
-std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture) {
+std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture, gfx::TColor corners) {
   TRotateFrm& f = *rotateFrm_;
+  f.SetCorners(corners);
   f.SetPicture(picture);
   if (RunModal(f) != QDialog::Accepted) return std::nullopt;
   return TTurn{f.Position(), f.Smoothing()};
@@ -124,7 +125,8 @@ void TAppContext::ShowExternalEditors() {
 }
 
 std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
-  attrForm_->ShowFile(path);
+  const gfx::TDib& picture = mainFrm_->Orvex->Picture();
+  attrForm_->ShowFile(path, picture.Width(), picture.Height());
   if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
   return attrForm_->ChReadOnly->isChecked();
 }

@@ -83,8 +83,9 @@ class TAppContext {
     int angle;
     bool smoothing;
   };
-  // The rotate dialog previewing `picture`; the angle and smoothing after OK.
-  std::optional<TTurn> AskTurn(const gfx::TDib& picture);
+  // The rotate dialog previewing `picture` over `corners`, the colour the turn uncovers; the angle and
+  // smoothing after OK.
+  std::optional<TTurn> AskTurn(const gfx::TDib& picture, gfx::TColor corners);
   // The histogram dialog attached to `view`.
   void ShowHistogram(ox::TOXImageHolder* view);
   // The background window, which restyles the main view on OK.

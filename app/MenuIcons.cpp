@@ -1,3 +1,4 @@
+// Icons of the main window's items: the theme's picture by name, our own, or the style's.
 #include "app/MenuIcons.h"
 
 #include <QApplication>
@@ -63,7 +64,11 @@ const std::map<std::string, TIconName>& IconNames() {
 }
 
 QIcon Themed(const QString& name) {
-  // Adwaita ships its action icons as symbolic ones only.
+  // The full-colour arrows and magnifiers some themes still ship (Adwaita's legacy set) are pale grey and
+  // look like disabled items on a tool bar; their symbolic forms are drawn dark.
+  const bool symbolicFirst = name.startsWith("go-") || name.startsWith("zoom-");
+  if (symbolicFirst && QIcon::hasThemeIcon(name + "-symbolic")) return QIcon::fromTheme(name + "-symbolic");
+  // Adwaita ships most of its action icons as symbolic ones only.
   QIcon icon = QIcon::fromTheme(name);
   if (icon.isNull()) icon = QIcon::fromTheme(name + "-symbolic");
   return icon;

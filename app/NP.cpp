@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/MainKeys.h"
+#include "app/Placement.h"
 #include "imaging/view/Orvex.h"
 #include "platform/ui/QtColor.h"
 #include "platform/window/WindowQt.h"
@@ -78,8 +79,12 @@ void TMainFrm::FormCreate() {
 
 void TMainFrm::ReadState() {
   const TIniFile& ini = *ini_;
-  move(int(ini.ReadInteger(kPosition, "Left", 100)), int(ini.ReadInteger(kPosition, "Top", 100)));
-  resize(int(ini.ReadInteger(kPosition, "Width", 777)), int(ini.ReadInteger(kPosition, "Height", 600)));
+  const QRect stored(int(ini.ReadInteger(kPosition, "Left", 100)), int(ini.ReadInteger(kPosition, "Top", 100)),
+                     int(ini.ReadInteger(kPosition, "Width", 777)), int(ini.ReadInteger(kPosition, "Height", 600)));
+  // A placement saved on another screen (or a larger one) must not leave the window out of reach.
+  const QRect bounds = FitIntoArea(stored, AvailableAreaAt(stored.center()));
+  move(bounds.topLeft());
+  resize(bounds.size());
   if (ini.ReadBool(kPosition, "Maximized", false)) setWindowState(windowState() | Qt::WindowMaximized);
   for (size_t i = 0; i < RecentList.size(); ++i) RecentList[i] = ini.ReadString(kHistory, std::to_string(i + 1), "");
   for (size_t i = 0; i < BookmarkList.size(); ++i)
@@ -180,6 +185,8 @@ void TMainFrm::ApplySettings() {
   SetPathLabelColour(o.ColorLabelOnFullScreen);
   ApplyMouseOptions();
   ApplyMenuStyle();
+  // The wheel, zoom and undo options take effect at once, not at the next start.
+  ApplyComfortOptions();
 }
 
 void TMainFrm::moveEvent(QMoveEvent* e) {

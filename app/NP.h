@@ -188,6 +188,10 @@ class TMainFrm : public QMainWindow {
   // Opens the next, previous, first or last readable picture of the current file's folder after the save
   // question; false when none was opened.
   bool StepPicture(TFolderStep step);
+  // Opens the first of `paths` that loads; the status bar names each one passed over and why.
+  bool OpenFirstReadable(const std::vector<std::string>& paths);
+  // No picture and no current file: what the window shows after the last picture of a folder went.
+  void ShowNothing();
   void ActualSizeItemClick();
   // View > "Show Animation": four steps, each opening the next picture of the folder (wrapping) with a
   // random transition of 800 ms; a step starts when the transition before it has ended (NPAnimation.cpp).
@@ -313,6 +317,7 @@ class TMainFrm : public QMainWindow {
   std::string currentFile_;
   bool fullScreenActive_ = false;
   QRect savedBounds_;
+  QRect savedGeometry_;  // the client rectangle before full screen
   std::unique_ptr<TIniFile> ini_;
   std::unique_ptr<platform::TWindowControl> ownWindow_;
   std::map<std::string, QAction*> items_;
@@ -332,6 +337,7 @@ class TMainFrm : public QMainWindow {
   TFolderStep lastStep_ = TFolderStep::Next;
   int prefetchHits_ = 0;
   bool turning_ = false;
+  std::string lastLoadError_;  // why the last load failed
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
   std::string wallpaperPath_;

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "app/MainKeys.h"
 #include "app/NP.h"
@@ -30,9 +31,21 @@ bool Checked(const TMainFrm& f, const char* item) {
   return a && a->isChecked();
 }
 
-// "Undo" + " Rotate" for the caption "Rotate 90": the operation without its values.
+// The processing component's snapshot captions name its operations; the menus show the command's words.
+constexpr std::pair<const char*, const char*> kUndoWords[] = {
+    {"ImageResize", "Change Size"},   {"Resample", "Resize"},
+    {"ConvertToGray", "Gray"},        {"ClearSel", "Clear Selection"},
+    {"CropSel", "Crop"},              {"SelCutToClip", "Cut"},
+    {"PastFromClipboard", "Paste"},   {"SelPasteFromClipStretch", "Paste"},
+    {"Previews", "Effects"},          {"ConvertTo", "Reduce Colors"},
+    {"ConvertToPalette", "Reduce Colors"}, {"EdgeDetect", "Edge"},
+};
+
+// "Undo" + " Rotate" for the caption "Rotate 90": the operation without its values, in the menus' words.
 QString Captioned(const char* command, bool any, const std::string& caption) {
-  const std::string op = any ? caption.substr(0, caption.find(' ')) : std::string();
+  std::string op = any ? caption.substr(0, caption.find(' ')) : std::string();
+  for (const auto& [name, word] : kUndoWords)
+    if (op == name) op = word;
   return QString::fromStdString(op.empty() ? std::string(command) : std::string(command) + " " + op);
 }
 
@@ -87,6 +100,7 @@ void TMainFrm::ApplyComfortOptions() {
   Orvex->WheelParams.AtCursor = o.WheelZoomAtCursor;
   ox::ExifAutoOrient = o.AutoOrient;
   platform::SetColourManagement(o.ColourManagement);
+  Orvex->WheelParams.InvertWheel = o.InvertWheel;
   Orvex->HScrollParams.LineStep = Orvex->VScrollParams.LineStep = kKeyLineStep;
   ox::TOrvexProc& proc = Orvex->ProcComponent();
   proc.UndoSteps = true;
@@ -118,10 +132,34 @@ bool TMainFrm::StepPicture(TFolderStep step) {
   if (candidates.empty()) return false;
   if (!ConfirmReplace()) return false;
   if (step == TFolderStep::Next || step == TFolderStep::Previous) lastStep_ = step;
-  // A file that does not load is passed over for the one after it.
-  for (const std::string& path : candidates)
-    if (OpenFile(path, kOpenCommandSteps | osQuiet)) return true;
-  return false;
+  return OpenFirstReadable(candidates);
+}
+
+// A file that does not load is passed over for the one after it, and the user is told which and why.
+bool TMainFrm::OpenFirstReadable(const std::vector<std::string>& paths) {
+  constexpr int kSkipNoticeMs = 10000;
+  QStringList skipped;
+  bool opened = false;
+  for (const std::string& path : paths) {
+    if (OpenFile(path, kOpenCommandSteps | osQuiet)) {
+      opened = true;
+      break;
+    }
+    skipped.push_back("Skipped: " + QString::fromStdString(lastLoadError_));
+  }
+  if (!skipped.isEmpty()) statusBar()->showMessage(skipped.join("  "), kSkipNoticeMs);
+  return opened;
+}
+
+void TMainFrm::ShowNothing() {
+  Orvex->Picture() = gfx::TDib();
+  Orvex->AlphaMask()->Allocate(0, 0, 8);
+  Orvex->HolderImageChanged();
+  Orvex->ProcComponent().ClearAllUndo();
+  RefreshUndoItems();
+  partialFile_.clear();
+  ImageModified = false;
+  UpdateCaptions(std::string());
 }
 
 bool TMainFrm::StepKey(int key) {
@@ -139,8 +177,15 @@ bool TMainFrm::StepKey(int key) {
 
 void TMainFrm::RefreshUndoItems() {
   const ox::TOrvexProc& proc = Orvex->ProcComponent();
-  if (QAction* undo = Item("UndoItem")) undo->setText(Captioned("Undo", proc.UndoCount() > 0, proc.UndoCaption(0)));
-  if (QAction* redo = Item("RedoItem")) redo->setText(Captioned("Redo", proc.RedoCount() > 0, proc.RedoCaption()));
+  // Enabled only with a step to take, so that the menu and the tool bar say what the keys would do.
+  if (QAction* undo = Item("UndoItem")) {
+    undo->setText(Captioned("Undo", proc.UndoCount() > 0, proc.UndoCaption(0)));
+    undo->setEnabled(proc.UndoCount() > 0);
+  }
+  if (QAction* redo = Item("RedoItem")) {
+    redo->setText(Captioned("Redo", proc.RedoCount() > 0, proc.RedoCaption()));
+    redo->setEnabled(proc.RedoCount() > 0);
+  }
 }
 
 }  // namespace app

@@ -79,7 +79,10 @@ void TMainFrm::BuildEditMenu(QMenu* menu) {
   };
   AddItem(menu, "UndoItem", "Undo", Qt::CTRL | Qt::Key_Z, proc(&ox::TOrvexProc::Undo));
   AddItem(menu, "RedoItem", "Redo", Qt::CTRL | Qt::Key_Y, proc(&ox::TOrvexProc::Redo));
-  AddItem(menu, "ClearUndoItem", "Clear Undo", {}, proc(&ox::TOrvexProc::ClearUndo));
+  AddItem(menu, "ClearUndoItem", "Clear Undo", {}, [this] {
+    Orvex->ProcComponent().ClearUndo();
+    RefreshUndoItems();
+  });
   connect(menu, &QMenu::aboutToShow, this, [this] { RefreshUndoItems(); });
   menu->addSeparator();
   AddItem(menu, "CutItem", "Cut", Qt::CTRL | Qt::Key_X, proc(&ox::TOrvexProc::SelCutToClip));
@@ -100,7 +103,7 @@ void TMainFrm::FitAfterTurn() {
 
 void TMainFrm::BuildImageMenu(QMenu* menu) {
   auto p = [this]() -> ox::TOrvexProc& { return Orvex->ProcComponent(); };
-  // The turning commands fit the picture again afterwards when AutoResize is on.
+  // The turning commands (and Change Size) fit the picture again afterwards when AutoResize is on.
   auto op = [this](std::function<void()> work, bool turns = false) {
     return [this, work = std::move(work), turns] {
       Busy(work);
@@ -125,8 +128,15 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   menu->addSeparator();
   AddItem(menu, "GrayItem", "Gray", Qt::Key_G, op([p] { p().ConvertToGray(); }));
   AddItem(menu, "NegativeItem", "Negative", Qt::Key_N, op([p] { p().Negative(); }));
-  auto effects = [this, p](int pages) { return [this, p, pages] { ox::ShowEffectsDialog(p(), pages, {}, this); }; };
-  AddItem(menu, "ColorCorItem", "Color Adjust...", Qt::SHIFT | Qt::Key_G, effects(ox::kColourPages));
+  // Both commands open the same dialog; its title says which one the user chose.
+  auto effects = [this, p](int pages, const char* title) {
+    return [this, p, pages, title] {
+      ox::TEffectsDialogOptions o;
+      o.Caption = title;
+      ox::ShowEffectsDialog(p(), pages, o, this);
+    };
+  };
+  AddItem(menu, "ColorCorItem", "Color Adjust...", Qt::SHIFT | Qt::Key_G, effects(ox::kColourPages, "Color Adjust"));
   AddItem(menu, "EdgeItem", "Edge", {}, op([p] { p().EdgeDetect(7, 0, true, 0.9, 0.99); }));
   AddItem(menu, "HistogramItem", "Histogram...", Qt::SHIFT | Qt::Key_H, [this] { HistogramItemClick(); });
   menu->addSeparator();
@@ -135,21 +145,26 @@ void TMainFrm::BuildImageMenu(QMenu* menu) {
   AddItem(menu, "AutoResizeItem", "AutoResize", {}, {}, 1);
   menu->addSeparator();
   AddItem(menu, "ClearItem", "Clear", Qt::CTRL | Qt::Key_Delete, op([p] { p().Clear(); }));
-  AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages));
+  AddItem(menu, "EffectsItem", "Effects...", Qt::Key_E, effects(ox::kEffectsPages, "Effects"));
 }
 
 // Non-numeric text counts as 0; only a positive size changes the canvas.
 void TMainFrm::ChangeSizeItemClick() {
   if (!setup_.context) return;
   const auto size = setup_.context->AskNewSize(Orvex->Picture().Width(), Orvex->Picture().Height());
-  if (size && size->width > 0 && size->height > 0)
+  if (size && size->width > 0 && size->height > 0) {
     Busy([&] { Orvex->ProcComponent().ImageResize(size->width, size->height); });
+    FitAfterTurn();
+  }
 }
 
 void TMainFrm::RotateItemClick() {
   if (!setup_.context) return;
-  if (const auto turn = setup_.context->AskTurn(Orvex->Picture()))
+  if (const auto turn = setup_.context->AskTurn(Orvex->Picture(), Orvex->Background())) {
     Busy([&] { Orvex->ProcComponent().Rotate(turn->angle, turn->smoothing); });
+    // A turn by any angle but a quarter makes the picture larger.
+    FitAfterTurn();
+  }
 }
 
 void TMainFrm::HistogramItemClick() {

@@ -166,12 +166,23 @@ void TMainFrm::DeleteFileItemClick() {
       setup_.services.ui->MessageBox("Delete file", "Delete file \n\n\"" + currentFile_ + "\"\n\nto Trash?",
                                      TMsgButtons::YesNo, TMsgKind::Question) != TMsgAnswer::Yes)
     return;
-  if (!setup_.services.shell->MoveToTrash(currentFile_)) {
-    ReportError("Cannot move \"" + currentFile_ + "\" to the Trash.");
+  // The neighbours are listed while the file is still there to be found among them.
+  const std::string deleted = currentFile_;
+  const std::vector<std::string> after = folderSteps_.Candidates(deleted, TFolderStep::Next);
+  const std::vector<std::string> before = folderSteps_.Candidates(deleted, TFolderStep::Previous);
+  if (!setup_.services.shell->MoveToTrash(deleted)) {
+    ReportError("Cannot move \"" + deleted + "\" to the Trash.");
     return;
   }
   // Only a completed deletion ends the program; the picture stays on screen otherwise.
-  if (Options().ExitAfterRemoveFile) Halt();
+  if (Options().ExitAfterRemoveFile) {
+    Halt();
+    return;
+  }
+  // The next picture of the folder takes its place (the previous one at the end); the changes to a file the
+  // user just threw away are not asked about.
+  ImageModified = false;
+  if (!OpenFirstReadable(after) && !OpenFirstReadable(before)) ShowNothing();
 }
 
 void TMainFrm::PropertiesItemClick() {

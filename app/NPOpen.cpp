@@ -61,6 +61,7 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
       Orvex->SetBackground(keepBackground);
       Orvex->HolderImageChanged();
       ImageModified = wasModified;
+      lastLoadError_ = error;
       if (!(steps & osQuiet)) ReportError(error);
       return false;
     }
@@ -193,7 +194,7 @@ QString TMainFrm::StatusPanel(int index) const {
     if (facts.Exists && !facts.IsFolder) size = int32_t(uint32_t(uint64_t(facts.Size) & 0xFFFFFFFFu));
   }
   const std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
-  return QString::fromStdString(name) + " / " + QString::number(size) + " bites";
+  return QString::fromStdString(name) + " / " + QString::number(size) + " bytes";
 }
 
 }  // namespace app

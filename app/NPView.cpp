@@ -115,6 +115,8 @@ void TMainFrm::ToggleFullScreen() {
     menuBar()->hide();
     if (o.SwitchToAlwaysOnTopOnFullScreen) Services().window->SetStayOnTop(true);
     if (o.OnFullScreenShowFilePath) {
+      // Its colour here too: a start whose file failed skips the view options that set it.
+      SetPathLabelColour(o.ColorLabelOnFullScreen);
       pathLabel_->setText(QString::fromStdString(currentFile_));
       pathLabel_->adjustSize();
       pathLabel_->show();
@@ -122,13 +124,13 @@ void TMainFrm::ToggleFullScreen() {
     }
     if (QAction* a = Item("FullScreenItem")) a->setChecked(true);
     savedBounds_ = QRect(pos(), size());
+    savedGeometry_ = geometry();
     Services().window->SetFullScreen(true);
   } else {
     Services().window->SetFullScreen(false);
-    if (!savedBounds_.isNull()) {
-      move(savedBounds_.topLeft());
-      resize(savedBounds_.size());
-    }
+    // The client rectangle, not the frame's position: while the frame is coming back its size is unknown,
+    // and a frame position taken for a client one moved the window up by its title bar at every return.
+    if (savedGeometry_.isValid()) setGeometry(savedGeometry_);
     if (QAction* a = Item("FullScreenItem")) a->setChecked(false);
     menuBar()->show();
     toolBar_->setVisible(Checked(*this, "ToolBarItem"));

@@ -12,9 +12,10 @@
 namespace app {
 
 TAttrForm::TAttrForm(const TAttrFormSetup& setup)
-    : TSmallDialog(setup.owner, "Information", 330, 295), fs_(setup.services.fs) {
+    : TSmallDialog(setup.owner, "Information", 330, 322), fs_(setup.services.fs) {
+  constexpr int kRow = 27;  // the picture size's row below the file's
   auto* fr1 = new QGroupBox("Current File", this);
-  fr1->setGeometry(8, 8, 314, 163);
+  fr1->setGeometry(8, 8, 314, 163 + kRow);
   auto field = [fr1](const char* label, int y) {
     auto* l = new QLabel(label, fr1);
     l->setGeometry(12, y, 80, 22);
@@ -30,9 +31,11 @@ TAttrForm::TAttrForm(const TAttrFormSetup& setup)
   PathNameEd = field("Full Path:", 78);
   SizeEd = field("Size:", 105);
   ChangeFileEd = field("Changed:", 132);
+  PictureEd = field("Picture:", 132 + kRow);
+  PictureEd->clear();
 
   auto* fr2 = new QGroupBox("Attributes", this);
-  fr2->setGeometry(8, 178, 314, 69);
+  fr2->setGeometry(8, 178 + kRow, 314, 69);
   ChReadOnly = new QCheckBox("Read Only", fr2);
   ChReadOnly->setGeometry(12, 18, 140, 22);
   ChArchive = new QCheckBox("Archive", fr2);
@@ -45,10 +48,13 @@ TAttrForm::TAttrForm(const TAttrFormSetup& setup)
   ChSystem->setEnabled(false);
   ChHidden->setEnabled(false);
 
-  AddOkCancel(150, 257, OK, Cancel);
+  AddOkCancel(150, 257 + kRow, OK, Cancel);
 }
 
-void TAttrForm::ShowFile(const std::string& path) {
+void TAttrForm::ShowFile(const std::string& path, int pictureWidth, int pictureHeight) {
+  PictureEd->setText(pictureWidth > 0 && pictureHeight > 0
+                         ? QString("%1 × %2 pixels").arg(pictureWidth).arg(pictureHeight)
+                         : QString());
   const size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -22,6 +22,7 @@ class TAttrForm : public TSmallDialog {
   QLineEdit* PathNameEd;
   QLineEdit* SizeEd;
   QLineEdit* ChangeFileEd;
+  QLineEdit* PictureEd;  // the picture's width and height in pixels
   // Read Only is the file's lack of write permission; Hidden shows a name starting with a dot (shown, not
   // changed: changing it would rename the file); Linux file systems have no Archive or System attribute.
   QCheckBox* ChReadOnly;
@@ -31,8 +32,9 @@ class TAttrForm : public TSmallDialog {
   QPushButton* OK;
   QPushButton* Cancel;
 
-  // Fills the fields and the attributes from the file at `path`.
-  void ShowFile(const std::string& path);
+  // Fills the fields and the attributes from the file at `path`, and the size of the picture shown from it
+  // (left empty when there is none).
+  void ShowFile(const std::string& path, int pictureWidth = 0, int pictureHeight = 0);
 
  private:
   platform::TFs* fs_;

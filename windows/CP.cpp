@@ -36,9 +36,10 @@ TBackgroundFrm::TBackgroundFrm(const TBackgroundFrmSetup& setup)
   tx1->setGeometry(12, 24, 200, 20);
   UniqueColorBox = new QComboBox(fr1);
   UniqueColorBox->setGeometry(12, 46, 265, 27);
-  UniqueColorBox->addItems({"oxbsBDiagonal", "oxbsChessboard", "oxbsCropped", "oxbsCropShadow", "oxbsCross",
-                            "oxbsDiagCross", "oxbsDiagonals", "oxbsFDiagonal", "oxbsHorizontal", "oxbsSolid",
-                            "oxbsVertical"});
+  // The styles in the list's index order (ox::BackgroundStyleOfListIndex), in words a user reads.
+  UniqueColorBox->addItems({"Backward Diagonal Lines", "Chessboard", "Sunken Frame", "Drop Shadow", "Grid",
+                            "Diagonal Grid", "Crossed Diagonals", "Forward Diagonal Lines", "Horizontal Lines",
+                            "Solid", "Vertical Lines"});
   UniqueColorBox->setCurrentIndex(-1);
   ch1 = new QCheckBox("Switching between background style", fr1);
   ch1->setGeometry(12, 80, 265, 22);

@@ -30,7 +30,7 @@ THistogramFrm::THistogramFrm(const THistogramFrmSetup& setup)
   layout->addWidget(HistogramBox);
   HistogramBox->SetAttachedOrvexProc(proc_.get());
 
-  auto* canalLabel = new QLabel("Canal:", this);
+  auto* canalLabel = new QLabel("Channel:", this);
   canalLabel->setGeometry(16, 152, 60, 25);
   CannalBox = new QComboBox(this);
   CannalBox->setGeometry(80, 150, 130, 27);

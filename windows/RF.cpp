@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 
+#include "imaging/dialogs/FirstField.h"
 #include "windows/SmallDialog.h"
 
 namespace app {
@@ -119,6 +120,8 @@ void TFavouritesFrm::showEvent(QShowEvent* e) {
     move(o.x() + (o.width() - width()) / 2, o.y() + (o.height() - height()) / 2);
   }
   QDialog::showEvent(e);
+  if (FavouritesList->count() > 0 && !FavouritesList->currentItem()) FavouritesList->setCurrentRow(0);
+  ox::FocusFirstField(this);
 }
 
 void TFavouritesFrm::resizeEvent(QResizeEvent* e) {

@@ -30,11 +30,11 @@ TRotateFrm::TRotateFrm(const TRotateFrmSetup& setup) : TSmallDialog(setup.owner,
   OrvexView->SetBackground(kWhite);
   OrvexView->SetCenter(true);
   OrvexView->setFocusPolicy(Qt::NoFocus);
-  // Corners uncovered by the turn are white; the preview keeps no undo.
+  // Corners uncovered by the turn are white until the owner gives its colour; the preview keeps no undo.
   OrvexView->ProcComponent().SetBackground(kWhite);
   OrvexView->ProcComponent().AutoUndo = false;
 
-  auto* cornerLabel = new QLabel("Corner:", fr1);
+  auto* cornerLabel = new QLabel("Angle:", fr1);
   cornerLabel->setGeometry(24, 248, 60, 25);
   CornerEdit = new QLineEdit("0", fr1);
   CornerEdit->setGeometry(88, 246, 64, 27);
@@ -67,6 +67,11 @@ void TRotateFrm::SetPicture(const gfx::TDib& picture) {
     if (!ox::Resample(picture, source_, rw, rh, ox::rfTriangle)) source_.Assign(picture);
   }
   CornerEditChange();
+}
+
+void TRotateFrm::SetCorners(gfx::TColor colour) {
+  OrvexView->SetBackground(colour);
+  OrvexView->ProcComponent().SetBackground(colour);
 }
 
 void TRotateFrm::SetPosition(int degrees) {

@@ -33,6 +33,8 @@ class TRotateFrm : public TSmallDialog {
 
   // The picture of this showing; the preview turns a copy reduced to its own size, so typing stays instant.
   void SetPicture(const gfx::TDib& picture);
+  // The colour the turn uncovers in the corners, as the main view's turn fills them.
+  void SetCorners(gfx::TColor colour);
   // The up-down position: follows the edit while it holds a whole number in range.
   int Position() const { return position_; }
   void SetPosition(int degrees);

@@ -63,7 +63,7 @@ const TCheck kAdvanced[] = {
     {8, "Double Click on tray icon to Open Window", &ViewerOptions::RestoreFromTrayOnDblClick},
     {9, "Minimize to tray on Close Window", &ViewerOptions::MinToTrayOnClose},
     {6, "Copy open file to Windows Clipboard", &ViewerOptions::CopyOpenFileToClipboard},
-    {11, "Copy open file to home catalog on drag and drop", &ViewerOptions::CopyOpenFileToHomeCatalog},
+    {11, "Copy dropped files to the pictures folder", &ViewerOptions::CopyOpenFileToHomeCatalog},
     {30, "Ask to overwrite file for Save Dialog", &ViewerOptions::AskToOverwriteFileForSaveDialog},
 };
 const TCheck kSelection[] = {
@@ -196,6 +196,8 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   ColourManagementBox = new QCheckBox("Show colours through the picture's embedded colour profile", advanced);
   a->addWidget(AutoOrientBox);
   a->addWidget(ColourManagementBox);
+  InvertWheelBox = new QCheckBox("Zoom in with the wheel turned away from you", advanced);
+  a->addWidget(InvertWheelBox);
   auto* undoRow = new QFormLayout;
   UndoLevelsEdit = new QSpinBox(advanced);
   UndoLevelsEdit->setRange(1, 100);
@@ -331,6 +333,7 @@ void TSetFrm::ControlsFromOptions() {
   ZoomLadderBox->setChecked(o.ZoomLadder);
   AutoOrientBox->setChecked(o.AutoOrient);
   ColourManagementBox->setChecked(o.ColourManagement);
+  InvertWheelBox->setChecked(o.InvertWheel);
   ch2Click();
 }
 
@@ -353,6 +356,7 @@ void TSetFrm::OptionsFromControls() {
   o.ZoomLadder = ZoomLadderBox->isChecked();
   o.AutoOrient = AutoOrientBox->isChecked();
   o.ColourManagement = ColourManagementBox->isChecked();
+  o.InvertWheel = InvertWheelBox->isChecked();
 }
 
 void TSetFrm::SetPathColor(uint32_t colour) {

@@ -67,6 +67,7 @@ class TSetFrm : public TSmallDialog {
   QSpinBox* PrefetchEdit;
   QCheckBox* ColourManagementBox;
   QCheckBox* ZoomLadderBox;
+  QCheckBox* InvertWheelBox;
   QPushButton* OK;
   QPushButton* Cancel;
 

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPushButton>
 
+#include "imaging/dialogs/FirstField.h"
+
 namespace app {
 
 TSmallDialog::TSmallDialog(QWidget* owner, const QString& caption, int width, int height) : QDialog(owner) {
@@ -23,6 +25,8 @@ void TSmallDialog::showEvent(QShowEvent* e) {
   }
   QDialog::showEvent(e);
   FormActivate();
+  // Each showing starts where the user types; the last one left the focus on Cancel.
+  ox::FocusFirstField(this);
 }
 
 void TSmallDialog::changeEvent(QEvent* e) {

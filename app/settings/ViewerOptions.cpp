@@ -70,6 +70,7 @@ const TKey kOptionKeys[] = {
     {kParams, "Auto orient", &ViewerOptions::AutoOrient},
     {kParams, "Colour management", &ViewerOptions::ColourManagement},
     {kParams, "Prefetch memory", &ViewerOptions::PrefetchMegabytes, 0, 16384},
+    {kParams, "Invert wheel", &ViewerOptions::InvertWheel},
     {kSel, "Animated", &ViewerOptions::SelAnimated},
     {kSel, "Sizeable", &ViewerOptions::SelSizeable},
     {kSel, "Moveable", &ViewerOptions::SelMoveable},

@@ -59,6 +59,8 @@ struct ViewerOptions {
   // Memory for the folder's next and previous pictures decoded ahead (at most a quarter of the machine's);
   // 0 turns it off.
   int PrefetchMegabytes = 512;  // 0 .. 16384
+  // The wheel zooms in when turned away from the user (off: towards the user, as it always did).
+  bool InvertWheel = false;
   // [Selection Options]
   bool SelAnimated = true;
   bool SelSizeable = true;

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "imaging/dialogs/FirstField.h"
 #include "imaging/dialogs/oxpalettedlg.h"
 #include "imaging/io/oxwords.h"
 #include "imaging/view/OrvexView.h"
@@ -836,6 +837,7 @@ void TfIOPreviews::WriteActivePage() {
 
 void TfIOPreviews::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  FocusFirstField(pages_->currentWidget());
   if (activated_) return;
   activated_ = true;
   sourceView_->ZoomToFit();

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "imaging/dialogs/FirstField.h"
 #include "imaging/dialogs/oxhsvbox.h"
 #include "imaging/dialogs/oxrulerbox.h"
 #include "imaging/model/Rounding.h"
@@ -110,7 +111,7 @@ QString TfPreviews::Group(int n) const { return " " + Word(n) + " "; }
 void TfPreviews::MakeWindow() {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(521, 390);
-  setWindowTitle(Word(0));
+  setWindowTitle(options_.Caption.empty() ? Word(0) : QString::fromStdString(options_.Caption));
   sourceLabel_ = new QLabel(Word(1) + ":", this);
   sourceLabel_->setGeometry(9, 0, 191, 16);
   resultLabel_ = new QLabel(Word(2) + ":", this);
@@ -511,6 +512,7 @@ QWidget* TfPreviews::MakeFftPage() {
 void TfPreviews::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (!activated_) Activate();
+  FocusFirstField(tabs_->currentWidget());
 }
 
 void TfPreviews::Activate() {

@@ -86,6 +86,8 @@ const std::array<TFilterPreset, 9>& FilterPresets();
 struct TEffectsDialogOptions {
   // ShowEffectsDialog takes the language and the background from the processing component.
   TMsgLanguage Language = msSystem;
+  // The window's title, named after the command that opens it; word 0 ("Preview") when empty.
+  std::string Caption;
   bool DefaultLockPreview = false;
   // Where OK's work reports its progress (the component's handler); may be empty.
   TProcProgress Progress;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "imaging/dialogs/FirstField.h"
 #include "imaging/dialogs/oxprnform1.h"
 #include "imaging/dialogs/oxprnform2.h"
 #include "imaging/io/oxio.h"
@@ -216,6 +217,7 @@ void TPrintFormBase::PrinterSetup() {
 
 void TPrintFormBase::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  FocusFirstField(this);
   if (activated_) return;
   activated_ = true;
   // The first activation starts from "Fit to page".

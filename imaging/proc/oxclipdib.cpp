@@ -1,4 +1,4 @@
-// Packed DIB encoding, and the bounds-checked layout reader and decoder for blocks other programs offer.
+// Packed DIB encoding (alpha as a fourth byte), and the bounds-checked reader and decoder for other programs' blocks.
 #include "imaging/proc/oxclipdib.h"
 
 #include <algorithm>
@@ -21,7 +21,18 @@ constexpr gfx::TRGB kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
 }  // namespace
 
-std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& source) {
+bool HasTranslucency(const gfx::TDib& dib, const TOXMask* alpha) {
+  if (!alpha || alpha->BitsPerPixel != 8 || alpha->Full || alpha->Data.empty()) return false;
+  if (alpha->Width != dib.Width() || alpha->Height != dib.Height()) return false;
+  for (int y = 0; y < alpha->Height; ++y) {
+    const uint8_t* row = alpha->Row(y);
+    if (row && std::any_of(row, row + alpha->Width, [](uint8_t a) { return a != 255; })) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& source, const TOXMask* alpha) {
+  const bool translucent = HasTranslucency(source, alpha);
   gfx::TDib copy;
   const gfx::TDib* dib = &source;
   // Many programs ignore the table of a 1-bit block, so it is always black, white with the bits to
@@ -29,14 +40,15 @@ std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& source) {
   const auto& pal = source.Palette();
   const bool oneBit = source.PixelFormat() == gfx::TPixelFormat::pf1bit;
   const bool whiteFirst = oneBit && pal.size() >= 2 && pal[0] == kWhite && pal[1] == kBlack;
-  const bool mono = oneBit && (pal.size() < 2 || whiteFirst || (pal[0] == kBlack && pal[1] == kWhite));
+  const bool mono =
+      !translucent && oneBit && (pal.size() < 2 || whiteFirst || (pal[0] == kBlack && pal[1] == kWhite));
   if (!mono && source.PixelFormat() != gfx::TPixelFormat::pf24bit) {
     copy.Assign(source);
     copy.SetPixelFormat(gfx::TPixelFormat::pf24bit);
     dib = &copy;
   }
   const int w = dib->Width(), h = dib->Height();
-  const int bits = mono ? 1 : 24;
+  const int bits = mono ? 1 : translucent ? 32 : 24;
   const int64_t row = gfx::RowBytes(w, bits);
   const size_t tableBytes = mono ? 8 : 0;
   // Zero-filled, the 4 spare bytes after the last row included: nothing of our memory leaves the process.
@@ -53,6 +65,15 @@ std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& source) {
   uint8_t* out = block.data() + 40 + tableBytes;
   const int64_t copyBytes = std::min<int64_t>(row, dib->RowLength());
   for (int y = h - 1; y >= 0; --y, out += row) {
+    if (translucent) {
+      const uint8_t* src = dib->ScanLine(y);
+      const uint8_t* a = alpha->Row(y);
+      for (int x = 0; x < w; ++x) {
+        std::memcpy(out + 4 * x, src + 3 * x, 3);
+        out[4 * x + 3] = a[x];
+      }
+      continue;
+    }
     std::memcpy(out, dib->ScanLine(y), size_t(copyBytes));
     if (whiteFirst)
       for (int64_t i = 0; i < copyBytes; ++i) out[i] = uint8_t(~out[i]);
@@ -116,7 +137,7 @@ bool ReadClipboardDibLayout(std::span<const uint8_t> block, TClipDibLayout& layo
   return true;
 }
 
-bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out) {
+bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out, TOXMask* alpha) {
   TClipDibLayout l;
   if (!ReadClipboardDibLayout(block, l)) return false;
   const uint8_t* p = block.data();
@@ -137,6 +158,11 @@ bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out) {
   const bool keepBits = monoPlain || monoInverted;
 
   gfx::TDib dib(w, h, keepBits ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit);
+  // The fourth bytes of a plain 32-bit block, kept aside until it is known whether they are an alpha plane.
+  TOXMask fourth;
+  bool anyFourth = false, anyTranslucent = false;
+  const bool takeAlpha = alpha && l.bits == 32 && l.compression == 0;
+  if (takeAlpha) fourth.Allocate(w, h, 8);
   const TDibChannel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]);
   const size_t rowCopy = size_t(std::min<uint64_t>(l.rowBytes, uint64_t(dib.RowLength())));
   for (int y = 0; y < h; ++y) {
@@ -173,11 +199,27 @@ bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out) {
           }
         } else {
           for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+          if (uint8_t* a = takeAlpha ? fourth.Row(y) : nullptr) {
+            for (int x = 0; x < w; ++x) a[x] = src[4 * x + 3];
+            anyFourth = anyFourth || std::any_of(a, a + w, [](uint8_t v) { return v != 0; });
+            anyTranslucent = anyTranslucent || std::any_of(a, a + w, [](uint8_t v) { return v != 255; });
+          }
         }
         break;
     }
   }
   out = std::move(dib);
+  if (alpha) {
+    // All 0 is a block without alpha; all 255 an opaque one: neither needs a mask.
+    if (anyFourth && anyTranslucent) {
+      fourth.X1 = fourth.Y1 = 0;
+      fourth.X2 = w - 1;
+      fourth.Y2 = h - 1;
+      alpha->Assign(&fourth);
+    } else {
+      alpha->AllocateFull(w, h);
+    }
+  }
   return true;
 }
 

@@ -6,14 +6,19 @@
 #include <span>
 #include <vector>
 
+#include "imaging/model/oxmask.h"
 #include "platform/gfx/Dib.h"
 
 namespace ox {
 
 // 40-byte header, for 1 bit the fixed table black, white, rows bottom-up padded to 4 bytes, 4 zeroed spare
 // bytes. Black-and-white 1-bit pictures stay 1-bit (bits flipped when their own table is white, black);
-// every other picture, 1-bit ones of two other colours included, is packed as 24-bit.
-std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& dib);
+// every other picture, 1-bit ones of two other colours included, is packed as 24-bit. With an 8-bit `alpha`
+// of the picture's size that is not opaque everywhere the picture goes as 32-bit, its fourth byte the alpha.
+std::vector<uint8_t> EncodeClipboardDib(const gfx::TDib& dib, const TOXMask* alpha = nullptr);
+
+// Whether `alpha` is an 8-bit mask of the picture's size with a pixel that is not opaque.
+bool HasTranslucency(const gfx::TDib& dib, const TOXMask* alpha);
 
 // Where the parts of a packed DIB lie, once its header has been checked against the block.
 struct TClipDibLayout {
@@ -39,7 +44,8 @@ bool ReadClipboardDibLayout(std::span<const uint8_t> block, TClipDibLayout& layo
 
 // The block is untrusted and checked by ReadClipboardDibLayout. 1-bit pictures whose table is black and
 // white (either order) stay 1-bit; everything else becomes 24-bit. False, `out` untouched, for anything
-// that is not a decodable DIB.
-bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out);
+// that is not a decodable DIB. With `alpha`, a 32-bit block's fourth bytes go into it as an 8-bit mask, or it
+// is made opaque when the block has none (every fourth byte 0, as most programs leave them).
+bool DecodeClipboardDib(std::span<const uint8_t> block, gfx::TDib& out, TOXMask* alpha = nullptr);
 
 }  // namespace ox

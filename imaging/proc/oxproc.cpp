@@ -249,7 +249,7 @@ void TOrvexProc::CropSel() {
 
 void TOrvexProc::CopyToClipboard() {
   if (!Clipboard || !target_ || target_->Empty()) return;
-  Clipboard->SetDib(EncodeClipboardDib(*target_));
+  Clipboard->SetDib(EncodeClipboardDib(*target_, mask_));
 }
 
 void TOrvexProc::CopySelToClip() {
@@ -274,9 +274,12 @@ void TOrvexProc::SelCutToClip() {
 void TOrvexProc::PasteFromClipboard() {
   if (!Clipboard || !target_) return;
   gfx::TDib pasted;
-  if (!DecodeClipboardDib(Clipboard->GetDib(), pasted)) return;
+  TOXMask alpha;
+  if (!DecodeClipboardDib(Clipboard->GetDib(), pasted, &alpha)) return;
   if (AutoUndo) SaveUndoCaptioned("PastFromClipboard");
   target_->Assign(pasted);
+  // The pasted picture's own transparency, or none: the previous picture's must not stay behind.
+  if (mask_) mask_->Assign(&alpha);
   Changed();
 }
 

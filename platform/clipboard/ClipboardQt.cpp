@@ -1,4 +1,4 @@
-// QClipboard backend: a picture goes out as image/bmp, image/png and Qt's own image, rendered when asked.
+// QClipboard backend: pictures out as image/png (alpha kept), image/bmp and Qt's image; a paste prefers PNG.
 #include "platform/clipboard/ClipboardQt.h"
 
 #include <QBuffer>
@@ -121,7 +121,20 @@ std::vector<uint8_t> DibOfImage(const QImage& image) {
 
 QImage ImageOfDib(const std::vector<uint8_t>& packed) {
   gfx::TDib dib;
-  if (!ox::DecodeClipboardDib(packed, dib)) return {};
+  ox::TOXMask alpha;
+  if (!ox::DecodeClipboardDib(packed, dib, &alpha)) return {};
+  if (ox::HasTranslucency(dib, &alpha)) {
+    // Straight alpha, so that image/png carries the transparency on to other programs.
+    QImage img(dib.Width(), dib.Height(), QImage::Format_ARGB32);
+    if (img.isNull()) return {};
+    for (int y = 0; y < dib.Height(); ++y) {
+      const uint8_t* src = dib.ScanLine(y);
+      const uint8_t* a = alpha.Row(y);
+      auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < dib.Width(); ++x) out[x] = qRgba(src[3 * x + 2], src[3 * x + 1], src[3 * x], a[x]);
+    }
+    return img;
+  }
   const bool mono = dib.PixelFormat() == gfx::TPixelFormat::pf1bit;
   QImage img(dib.Width(), dib.Height(), mono ? QImage::Format_Mono : QImage::Format_BGR888);
   if (img.isNull()) return {};
@@ -140,6 +153,11 @@ std::vector<uint8_t> TClipboardQt::GetDib() {
   const QMimeData* mime = clip->mimeData();
   if (!mime) return {};
   if (const auto* ours = dynamic_cast<const TDibMimeData*>(mime)) return ours->Packed();
+  // PNG first: of the forms programs offer it is the one that keeps transparency.
+  if (mime->hasFormat(kPng)) {
+    const QImage png = QImage::fromData(mime->data(kPng), "PNG");
+    if (!png.isNull()) return DibOfImage(png);
+  }
   for (const char* name : {"image/bmp", "image/x-bmp", "image/x-MS-bmp"})
     if (mime->hasFormat(QLatin1String(name))) return DibOfBmpData(mime->data(QLatin1String(name)));
   return DibOfImage(clip->image());

@@ -30,6 +30,8 @@ class TMainFrmTest : public ::testing::Test {
   platform::TMailXdg mail;
   platform::TFsLinux fs{dir / "vantrel"};
   app::ViewerOptions options;
+  // The window manager's states through Qt itself (the offscreen platform's frames and full screen).
+  bool realWindowControl = false;
   // The desktop's recent list the main window writes to; none while empty.
   std::string recentlyUsedPath;
   std::unique_ptr<app::TAppContext> ctx;
@@ -46,7 +48,7 @@ class TMainFrmTest : public ::testing::Test {
     s.services.shell = &shell;
     s.services.fs = &fs;
     s.services.desktop = &desktop;
-    s.services.window = &window;
+    s.services.window = realWindowControl ? nullptr : &window;
     s.services.clipboard = &clipboard;
     s.lentOptions = &options;
     s.services.printer = &printer;

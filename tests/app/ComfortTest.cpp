@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <filesystem>
 #include <map>
 
 #include "AppTestUtil.h"
 #include "app/settings/IniFile.h"
+#include "windows/resres.h"
 
 using platform::TMsgAnswer;
 
@@ -157,6 +159,34 @@ TEST_F(TComfortTest, ZoomFilterAndTransparencyChoicesAreKept) {
   EXPECT_TRUE(frm->Item("ZoomFilter0Item")->isChecked());
   EXPECT_FALSE(frm->Item("ZoomFilter5Item")->isChecked());
   EXPECT_EQ(frm->Orvex->AlphaBackground(), ox::oxabBackground);
+}
+
+TEST_F(TComfortTest, UndoAndRedoAreEnabledWithAStepAndSpeakTheMenusWords) {
+  Start({Folder() + "/img10.ppm"});
+  // Nothing to undo or redo: both look it, in the menu and on the tool bar.
+  EXPECT_FALSE(frm->Item("UndoItem")->isEnabled());
+  EXPECT_FALSE(frm->Item("RedoItem")->isEnabled());
+  struct TWords {
+    const char* item;
+    const char* undo;
+  };
+  for (const TWords& w : {TWords{"GrayItem", "Undo Gray"}, TWords{"NegativeItem", "Undo Negative"},
+                          TWords{"ChangeSizeItem", "Undo Change Size"}}) {
+    ctx->RunModal = [this](QDialog&) {
+      ctx->ResizeFrm().WidthEdit->setText("3");
+      return int(QDialog::Accepted);
+    };
+    Click(w.item);
+    EXPECT_EQ(frm->Item("UndoItem")->text().toStdString(), w.undo);
+    EXPECT_TRUE(frm->Item("UndoItem")->isEnabled()) << w.item;
+    Click("UndoItem");
+    EXPECT_EQ(frm->Item("RedoItem")->text().toStdString(), std::string("Redo") + (w.undo + 4));
+    EXPECT_TRUE(frm->Item("RedoItem")->isEnabled()) << w.item;
+  }
+  Click("NegativeItem");
+  EXPECT_FALSE(frm->Item("RedoItem")->isEnabled());
+  Click("ClearUndoItem");
+  EXPECT_FALSE(frm->Item("UndoItem")->isEnabled());
 }
 
 TEST_F(TComfortTest, UndoLevelsRedoAndTheirCaptions) {

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "AppTestUtil.h"
+#include "app/MenuIcons.h"
 #include "app/settings/IniFile.h"
 #include "imaging/proc/oxclipdib.h"
 
@@ -108,6 +110,16 @@ TEST_F(TMainFrmTest, FullScreenStepsFollowTheOptions) {
   EXPECT_FALSE(frm->statusBar()->isVisible());
   EXPECT_FALSE(frm->PathLabel()->isVisible());
   EXPECT_FALSE(frm->Item("FullScreenItem")->isChecked());
+}
+
+TEST_F(TMainFrmTest, TheFullScreenPathTakesItsColourAfterAFailedStartToo) {
+  options.ColorLabelOnFullScreen = 0x00FF00;
+  for (bool fileLoads : {true, false}) {
+    Start({fileLoads ? Picture("p.ppm", 4, 4) : dir / "missing.ppm"});
+    Click("FullScreenItem");
+    EXPECT_EQ(frm->PathLabel()->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << fileLoads;
+    Click("FullScreenItem");
+  }
 }
 
 TEST_F(TMainFrmTest, BarsCaptionTransparencyAndMenuIcons) {
@@ -258,4 +270,27 @@ TEST_F(TMainFrmTest, SelectedObjectCommands) {
   EXPECT_EQ(Height(), 5);
   EXPECT_EQ(Pixel(0, 0), source(2, 1));
   EXPECT_EQ(Pixel(4, 4), source(6, 5));
+}
+
+// A theme's pale full-colour arrows and magnifiers look like disabled buttons: the dark symbolic ones are taken.
+TEST(MenuIcons, FolderStepAndZoomButtonsTakeTheDarkSymbolicPictures) {
+  // The offscreen platform searches no system folder for themes: the desktop's data folders hold them.
+  const QString theme = QIcon::themeName();
+  const QStringList paths = QIcon::themeSearchPaths();
+  QIcon::setThemeSearchPaths(
+      paths + QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory));
+  QIcon::setThemeName("Adwaita");
+  auto restore = [&] {
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
+  };
+  if (!QIcon::hasThemeIcon("zoom-in") || !QIcon::hasThemeIcon("zoom-in-symbolic")) {
+    restore();
+    GTEST_SKIP() << "no icon theme with both forms";
+  }
+  for (const auto& [item, icon] : {std::pair{"ZoomInItem", "zoom-in-symbolic"}, {"ZoomOutItem", "zoom-out-symbolic"},
+                                   {"NextPictureItem", "go-next-symbolic"}, {"PrevPictureItem", "go-previous-symbolic"}})
+    EXPECT_EQ(app::MenuIcon(item).name().toStdString(), icon) << item;
+  EXPECT_EQ(app::MenuIcon("OpenItem").name().toStdString(), "document-open");  // the rest keep their colours
+  restore();
 }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <sys/stat.h>
 
 #include "AppTestUtil.h"
@@ -129,6 +130,45 @@ TEST_F(TMainFrmTest, DeleteToTheTrashAndTheExitRule) {
   EXPECT_TRUE(shell.Log.empty());
   EXPECT_TRUE(ui.Boxes.empty());
   EXPECT_EQ(frm->Item("DeleteFileItem")->shortcut(), QKeySequence(Qt::Key_Delete));
+}
+
+TEST_F(TMainFrmTest, DeleteShowsTheNextPictureOfTheFolder) {
+  options.ConfirmBeforeRemoveFile = false;
+  options.ExitAfterRemoveFile = false;
+  std::filesystem::create_directory(dir / "pics");
+  // Told apart by their widths.
+  const std::string a = Picture("pics/a.ppm", 3, 2), b = Picture("pics/b.ppm", 4, 2), c = Picture("pics/c.ppm", 5, 2);
+  Start({b});
+  struct TStep {
+    std::string shown;  // the picture after the delete; empty for none
+    int width;
+  };
+  // b goes: c, the next, is shown; c goes: a, the one before, as c was the last; a goes: nothing is left.
+  for (const TStep& step : {TStep{c, 5}, TStep{a, 3}, TStep{"", 0}}) {
+    const std::string deleted = frm->CurrentFile();
+    shell.Log.clear();
+    Click("DeleteFileItem");
+    std::filesystem::remove(deleted);  // what the Trash did
+    EXPECT_EQ(shell.Log, std::vector<std::string>{"trash " + deleted});
+    EXPECT_EQ(frm->CurrentFile(), step.shown) << deleted;
+    EXPECT_EQ(Width(), step.width) << deleted;
+  }
+  frm->IdleSave();
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), " / -1 bytes");
+  EXPECT_FALSE(frm->Item("UndoItem")->isEnabled());
+}
+
+TEST_F(TMainFrmTest, AFolderStepSaysWhichFileItSkippedAndWhy) {
+  std::filesystem::create_directory(dir / "pics");
+  const std::string first = Picture("pics/a1.ppm", 3, 2), last = Picture("pics/a3.ppm", 5, 2);
+  WriteFile(dir / "pics/a2.pcx", "not a picture");
+  Start({first});
+  Click("NextPictureItem");
+  EXPECT_EQ(frm->CurrentFile(), last);
+  const QString notice = frm->statusBar()->currentMessage();
+  EXPECT_TRUE(notice.contains("a2.pcx")) << notice.toStdString();
+  EXPECT_TRUE(notice.startsWith("Skipped")) << notice.toStdString();
+  EXPECT_TRUE(ui.Boxes.empty());
 }
 
 TEST_F(TMainFrmTest, CopyAndMoveToAFolder) {

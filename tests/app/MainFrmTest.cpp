@@ -5,11 +5,13 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
 #include "AppTestUtil.h"
+#include "app/Placement.h"
 #include "app/settings/IniFile.h"
 
 using platform::TMsgAnswer;
@@ -18,8 +20,10 @@ using testsupport::ReadFile;
 TEST_F(TMainFrmTest, FirstStartOpensTheWallpaperAndTheHomePageOnce) {
   desktop.Wallpaper = Picture("wall.ppm", 30, 20);
   Start();
-  EXPECT_EQ(frm->pos(), QPoint(100, 100));
-  EXPECT_EQ(frm->size(), QSize(777, 600));
+  // The default placement, moved onto the screen where it does not fit there.
+  const QRect placed = app::FitIntoArea({100, 100, 777, 600}, frm->screen()->availableGeometry());
+  EXPECT_EQ(frm->pos(), placed.topLeft());
+  EXPECT_EQ(frm->size(), placed.size());
   EXPECT_EQ(frm->CurrentFile(), desktop.Wallpaper);
   EXPECT_EQ(Width(), 30);
   EXPECT_EQ(frm->windowTitle().toStdString(), desktop.Wallpaper + " - Vantrel");
@@ -248,14 +252,14 @@ TEST_F(TMainFrmTest, FailedLoadKeepsThePictureAndTheCurrentFile) {
 
 TEST_F(TMainFrmTest, StatusBarPanels) {
   Start();
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), " / -1 bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), " / -1 bytes");
   const std::string p = Picture("s.ppm", 4, 2);
   frm->OpenFile(p, app::kOpenCommandSteps);
   EXPECT_EQ(frm->StatusPanel(0), "4/2");
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "s.ppm / " + std::to_string(std::filesystem::file_size(p)) + " bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "s.ppm / " + std::to_string(std::filesystem::file_size(p)) + " bytes");
   std::filesystem::create_directory(dir / "folder.png");
   frm->UpdateCaptions(dir / "folder.png");
-  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "folder.png / -1 bites");
+  EXPECT_EQ(frm->StatusPanel(1).toStdString(), "folder.png / -1 bytes");
 }
 
 TEST_F(TMainFrmTest, IdleWritesAreOneWriteAndMenuStatesComeBack) {

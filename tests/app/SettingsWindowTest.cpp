@@ -52,7 +52,7 @@ const TCheckKey kChecks[] = {
     {8, "Double Click on tray icon to Open Window", kP, "Restore from tray on dbl click", true},
     {9, "Minimize to tray on Close Window", kP, "Min to tray on close", false},
     {6, "Copy open file to Windows Clipboard", kP, "Copy open file to Windows Clipboard", false},
-    {11, "Copy open file to home catalog on drag and drop", kP, "Copy open file to home catalog", false},
+    {11, "Copy dropped files to the pictures folder", kP, "Copy open file to home catalog", false},
     {30, "Ask to overwrite file for Save Dialog", kP, "Ask to overwrite file for Save Dialog", true},
     {20, "Animated", "Selection Options", "Animated", true},
     {21, "Sizeable", "Selection Options", "Sizeable", true},
@@ -313,4 +313,25 @@ TEST_F(TSetFrmTest, ScreenSnapPullsAWindowNearAnEdgeOntoIt) {
   EXPECT_EQ(frm->frameGeometry().topLeft(), QPoint(area.left(), area.top() + 40));
   frm->move(area.left() + 60, area.top() + 60);
   EXPECT_EQ(frm->frameGeometry().topLeft(), QPoint(area.left() + 60, area.top() + 60));
+}
+
+TEST_F(TSetFrmTest, InvertWheelOnTheAdvancedPageReachesTheViewAndTheFile) {
+  Start({Picture("p.ppm", 4, 4)});  // OK applies the options to the window only with a file open
+  EXPECT_FALSE(frm->Orvex->WheelParams.InvertWheel);  // the default keeps the wheel as it was
+  Open([](app::TSetFrm& f) {
+    EXPECT_FALSE(f.InvertWheelBox->isChecked());
+    EXPECT_EQ(f.PageControl->tabText(f.PageControl->indexOf(f.InvertWheelBox->parentWidget())), "Advanced");
+    f.InvertWheelBox->setChecked(true);
+    f.OKClick();
+  });
+  EXPECT_TRUE(options.InvertWheel);
+  EXPECT_TRUE(frm->Orvex->WheelParams.InvertWheel);
+  EXPECT_TRUE(File().ReadBool("Parameters", "Invert wheel", false));
+  // The next start takes it from the file.
+  options = app::ViewerOptions();
+  Start();
+  Open([](app::TSetFrm& f) {
+    EXPECT_TRUE(f.InvertWheelBox->isChecked());
+    f.CancelClick();
+  });
 }

@@ -198,7 +198,7 @@ TEST_F(TMainFrmTest, BackgroundChoicesReachViewAndFileAndComeBack) {
   app::TBackgroundFrm& f = ctx->BackgroundFrm();
   // First run: the solid style shown, the style switch on, black.
   ctx->RunModal = Drive([&](QDialog&) {
-    EXPECT_EQ(f.UniqueColorBox->currentText(), "oxbsSolid");
+    EXPECT_EQ(f.UniqueColorBox->currentText(), "Solid");
     EXPECT_TRUE(f.ch1->isChecked());
     EXPECT_FALSE(f.ChooseColor->isEnabled());
     f.ch1->setChecked(false);
@@ -281,5 +281,57 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   f.ShowFile(plain);
   EXPECT_FALSE(f.ChReadOnly->isChecked());
   EXPECT_FALSE(f.ChHidden->isChecked());
+  EXPECT_TRUE(f.PictureEd->text().isEmpty());
   std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+
+  // From the menu: the size of the picture shown, which stays on screen behind the dialog.
+  frm->OpenFile(Picture("shown.ppm", 37, 21), app::kOpenCommandSteps);
+  QString size;
+  int widthBehind = 0;
+  ctx->RunModal = Drive([&](QDialog&) {
+    size = f.PictureEd->text();
+    widthBehind = Width();
+  }, QDialog::Rejected);
+  Click("InfoFileItem");
+  EXPECT_EQ(size, QString("37 × 21 pixels"));
+  EXPECT_EQ(widthBehind, 37);
+}
+
+TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) {
+  // Larger than the window once it grows, so that fitting it takes a zoom below 100 %.
+  Start({Picture("p.ppm", 700, 500)});
+  frm->Orvex->SetBackground(0x3366CC);
+  struct TCase {
+    const char* item;
+    bool autoResize;
+  };
+  for (const TCase& c : {TCase{"ChangeSizeItem", true}, TCase{"RotateItem", true}, TCase{"ChangeSizeItem", false},
+                         TCase{"RotateItem", false}}) {
+    if (frm->Item("AutoResizeItem")->isChecked() != c.autoResize) Click("AutoResizeItem");
+    frm->Orvex->SetZoomPercent(100);
+    gfx::TColor previewCorner = 0;
+    ctx->RunModal = Drive([&](QDialog&) {
+      if (std::string(c.item) == "ChangeSizeItem") {
+        ctx->ResizeFrm().WidthEdit->setText("1400");  // 1000 high by the ratio
+      } else {
+        ctx->RotateFrm().CornerEdit->setText("15");
+        previewCorner = ctx->RotateFrm().OrvexView->Picture().GetPixelColor(0, 0);
+      }
+    });
+    Click(c.item);
+    const double zoom = frm->Orvex->ZoomPercent();
+    if (c.autoResize) {
+      frm->Orvex->ZoomToFit();
+      EXPECT_DOUBLE_EQ(zoom, frm->Orvex->ZoomPercent()) << c.item;
+      EXPECT_LT(zoom, 100) << c.item;
+    } else {
+      EXPECT_DOUBLE_EQ(zoom, 100) << c.item;
+    }
+    // The preview's uncovered corners are the colour the turn gives the picture's.
+    if (std::string(c.item) == "RotateItem") {
+      EXPECT_EQ(previewCorner, 0x3366CCu);
+      EXPECT_EQ(frm->Orvex->Picture().GetPixelColor(0, 0), 0x3366CCu);
+    }
+    Click("UndoItem");
+  }
 }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "imaging/model/oxholder.h"
 #include "imaging/proc/oxclipdib.h"
 #include "imaging/proc/oxproc.h"
 #include "platform/clipboard/ClipboardQt.h"
@@ -239,6 +240,91 @@ TEST(ClipboardQt, ProcessingComponentCopiesAndPastesThroughTheClipboard) {
   to.PasteFromClipboard();
   EXPECT_EQ(target.Width(), 3);
   EXPECT_EQ(target.GetPixelColor(2, 0), gfx::RGBColor(1, 2, 3));
+}
+
+namespace {
+
+// A picture with its alpha plane, as the view holds them.
+class THolder : public ox::TOXImageHolder {
+ public:
+  gfx::TDib Dib;
+  ox::TOXMask Alpha;
+  gfx::TDib* HolderBitmap() override { return &Dib; }
+  ox::TOXMask* HolderAlphaMask() override { return &Alpha; }
+  gfx::TColor HolderBackground() const override { return 0; }
+  void SetHolderBackground(gfx::TColor) override {}
+  int HolderDpiX() const override { return 96; }
+  int HolderDpiY() const override { return 96; }
+  void SetHolderResolution(int, int) override {}
+  void HolderImageChanged() override {}
+};
+
+// Alpha 0 in the corners (as a rounded PNG icon has), half along the top row, opaque elsewhere.
+int AlphaAt(int x, int y, int w, int h) {
+  if ((x == 0 || x == w - 1) && (y == 0 || y == h - 1)) return 0;
+  return y == 0 ? 128 : 255;
+}
+
+}  // namespace
+
+TEST(ClipboardQt, CopyAndPasteKeepTransparency) {
+  TClipboardQt clipboard;
+  THolder from;
+  from.Dib = gfx::TDib(6, 4, gfx::TPixelFormat::pf24bit);
+  Paint(from.Dib);
+  from.Alpha.Allocate(6, 4, 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) from.Alpha.Row(y)[x] = uint8_t(AlphaAt(x, y, 6, 4));
+  ox::TOrvexProc copier;
+  copier.SetAttachedOrvex(&from);
+  copier.Clipboard = &clipboard;
+  copier.CopyToClipboard();
+
+  // Other programs read image/png: the corners are transparent, not black, and the colours are straight.
+  const QImage png = QImage::fromData(Clip()->mimeData()->data("image/png"), "PNG");
+  ASSERT_FALSE(png.isNull());
+  ASSERT_TRUE(png.hasAlphaChannel());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const gfx::TColor c = from.Dib.GetPixelColor(x, y);
+      const QRgb p = png.pixel(x, y);
+      EXPECT_EQ(qAlpha(p), AlphaAt(x, y, 6, 4)) << x << "," << y;
+      if (qAlpha(p) != 0) EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), qRgb(gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
+    }
+
+  // Pasted back, through the block and through a PNG another program offers, the plane comes with it.
+  THolder to;
+  to.Dib = gfx::TDib(2, 2, gfx::TPixelFormat::pf24bit);
+  ox::TOrvexProc paster;
+  paster.SetAttachedOrvex(&to);
+  paster.Clipboard = &clipboard;
+  QByteArray offered;
+  {
+    QBuffer buffer(&offered);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(png.save(&buffer, "PNG"));
+  }
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) Offer("image/png", offered);
+    paster.PasteFromClipboard();
+    ExpectSamePixels(to.Dib, from.Dib);
+    ASSERT_EQ(to.Alpha.Width, 6);
+    ASSERT_EQ(to.Alpha.BitsPerPixel, 8);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(to.Alpha.GetPixel(x, y), AlphaAt(x, y, 6, 4)) << round << ": " << x << "," << y;
+  }
+
+  // An opaque picture pasted after it leaves no transparency behind.
+  gfx::TDib opaque(6, 4, gfx::TPixelFormat::pf24bit);
+  Paint(opaque);
+  ox::TOrvexProc plain;
+  plain.SetTarget(&opaque);
+  plain.Clipboard = &clipboard;
+  plain.CopyToClipboard();
+  paster.PasteFromClipboard();
+  EXPECT_EQ(to.Alpha.GetPixel(0, 0), 255);
+  EXPECT_FALSE(Clip()->image().hasAlphaChannel());
 }
 
 TEST(ClipboardQt, FileListsAndText) {

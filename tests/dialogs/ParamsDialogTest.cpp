@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -380,4 +381,42 @@ TEST(ParamsDialog, PalettePickerEntries) {
   picker.Click();
   EXPECT_EQ(picker.result(), QDialog::Accepted);
   EXPECT_EQ(picker.Chosen(), (gfx::TRGB{5, 6, 7}));
+}
+
+TEST(ParamsDialog, OpensWithTheFocusOnTheFirstFieldEachTime) {
+  TFixture f;
+  f.io.Params.JpegQuality = 90;
+  // Typed at once and taken by Enter; the second opening ends with Esc and writes nothing.
+  struct TCase {
+    const char* typed;
+    Qt::Key key;
+    bool accepted;
+    int quality;
+  };
+  for (const TCase& c : {TCase{"55", Qt::Key_Return, true, 55}, TCase{"20", Qt::Key_Escape, false, 55}}) {
+    QWidget* focused = nullptr;
+    QWidget* quality = nullptr;
+    bool allSelected = false;
+    const bool accepted = Drive(f.io, ppfJPEG | ppfPNG, [&](TfIOPreviews& d) {
+      focused = d.focusWidget();
+      quality = d.Jpeg.Quality;
+      allSelected = d.Jpeg.Quality->selectedText() == d.Jpeg.Quality->text();
+      QTest::keyClicks(focused, c.typed);
+      QTest::keyClick(focused, c.key);
+      if (d.isVisible()) d.reject();
+    });
+    EXPECT_EQ(focused, quality) << c.typed;
+    EXPECT_TRUE(allSelected) << c.typed;
+    EXPECT_EQ(accepted, c.accepted) << c.typed;
+    EXPECT_EQ(f.io.Params.JpegQuality, c.quality) << c.typed;
+  }
+  // A dialog opening on the PNG page starts in its first list.
+  QWidget* focused = nullptr;
+  QComboBox* colours = nullptr;
+  Drive(f.io, ppfPNG, [&](TfIOPreviews& d) {
+    focused = d.focusWidget();
+    colours = d.Png.Colors;
+    d.reject();
+  });
+  EXPECT_EQ(focused, colours);
 }

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <vector>
@@ -357,3 +358,29 @@ TEST_F(PreviewsTest, EqualizationRulersKeepTheirGripsOrderedAndSetTheLevels) {
 }
 
 }  // namespace
+
+TEST_F(PreviewsTest, OpensWithTheFocusOnTheFirstFieldOfItsPage) {
+  // Shown as the user sees it (twice: a new dialog each time), typed into at once, Enter is OK.
+  for (int round = 0; round < 2; ++round) {
+    QWidget* focused = nullptr;
+    QLineEdit* first = nullptr;
+    bool allSelected = false;
+    ox::TEffectsDialogOptions o;
+    o.Run = [&](TfPreviews& d) {
+      d.show();
+      focused = d.focusWidget();
+      first = d.TrackEdit(ox::ppContrast, 0);
+      allSelected = first->selectedText() == first->text();
+      QTest::keyClicks(focused, "20");
+      QTest::keyClick(focused, round == 0 ? Qt::Key_Escape : Qt::Key_Return);
+      const int result = d.isVisible() ? -1 : d.result();
+      d.hide();
+      return result;
+    };
+    const bool accepted = ox::ShowEffectsDialog(view->ProcComponent(), ox::kColourPages, o);
+    EXPECT_EQ(focused, first) << round;
+    EXPECT_TRUE(allSelected) << round;
+    EXPECT_EQ(accepted, round == 1);
+  }
+  EXPECT_EQ(view->ProcComponent().UndoCount(), 1);
+}

@@ -6,6 +6,7 @@
 
 #include "PcxTgaTestUtil.h"
 #include "imaging/io/PCXFilt.h"
+#include "imaging/io/oxio.h"
 
 using namespace ox;
 using namespace pcxtga_test;
@@ -287,4 +288,59 @@ TEST(PcxWrite, UnsupportedDepthWritesNothing) {
   WritePcxStream(s, ToDib(Pattern(4, 4, 3)), p, pr);
   EXPECT_TRUE(pr.IsAborted());
   EXPECT_EQ(s.Size(), 0);
+}
+
+// The 16-colour EGA layout: four planes of one bit, the colours in the header, as ImageMagick writes a picture of
+// few colours (lines of ceil(width / 8) bytes, odd here, and runs that go on from one plane into the next).
+TEST(PcxRead, FourPlanesOfOneBitThroughTheIOComponent) {
+  constexpr int kW = 11, kH = 3, kBpl = 2;
+  TPcxSpec s;
+  s.Bpp = 1, s.Planes = 4, s.XMax = kW - 1, s.YMax = kH - 1, s.Bpl = kBpl;
+  // Colour index of (x, y): 0 to 15 across the rows.
+  auto index = [](int x, int y) { return (x + 5 * y) & 15; };
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < kH; ++y)
+    for (int plane = 0; plane < 4; ++plane)
+      for (int b = 0; b < kBpl; ++b) {
+        uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = b * 8 + bit;
+          if (x < kW && ((index(x, y) >> plane) & 1)) byte |= uint8_t(0x80 >> bit);
+        }
+        raw.push_back(byte);
+      }
+  // Run-length coded over the whole row, all planes at once.
+  std::vector<uint8_t> data;
+  for (size_t row = 0; row < raw.size(); row += 4 * kBpl)
+    for (size_t i = row; i < row + 4 * kBpl;) {
+      size_t run = 1;
+      while (i + run < row + 4 * kBpl && raw[i + run] == raw[i] && run < 63) ++run;
+      if (run > 1 || raw[i] >= 0xC0) data.insert(data.end(), {uint8_t(0xC0 + run), raw[i]});
+      else data.push_back(raw[i]);
+      i += run;
+    }
+  std::vector<uint8_t> bytes = MakePcx(s, data);
+  for (int i = 0; i < 16; ++i) {
+    bytes[16 + 3 * i] = uint8_t(i * 16);
+    bytes[17 + 3 * i] = uint8_t(255 - i * 16);
+    bytes[18 + 3 * i] = uint8_t(i * 5);
+  }
+  bytes[68] = 1;  // palette info: colour
+  TTempDir tmp;
+  WriteBytes(tmp / "ega.pcx", bytes);
+  gfx::TDib dib;
+  TOrvexIO io;
+  io.SetAttachedBitmap(&dib);
+  io.LoadFromFile(tmp / "ega.pcx");
+  ASSERT_FALSE(io.Aborted) << io.Failure.Text;
+  ASSERT_EQ(dib.Width(), kW);
+  ASSERT_EQ(dib.Height(), kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int i = index(x, y);
+      EXPECT_EQ(dib.GetPixelColor(x, y), gfx::RGBColor(uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)))
+          << x << "," << y;
+    }
+  EXPECT_EQ(io.Params.BitsPerSample, 4);
+  EXPECT_EQ(io.Params.SamplesPerPixel, 1);
 }

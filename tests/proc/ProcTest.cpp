@@ -156,6 +156,35 @@ TEST(ClipboardDib, RoundTripsAndLayout) {
   EXPECT_EQ(back.GetPixelColor(7, 1), 0u);
 }
 
+TEST(ClipboardDib, AnAlphaPlaneTravelsAsTheFourthByte) {
+  gfx::TDib rgb(5, 3, gfx::TPixelFormat::pf24bit);
+  Paint(rgb);
+  TOXMask alpha;
+  alpha.Allocate(5, 3, 8);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) alpha.Row(y)[x] = uint8_t(x * 60);
+  std::vector<uint8_t> block = EncodeClipboardDib(rgb, &alpha);
+  EXPECT_EQ(block[14], 32);
+  gfx::TDib back;
+  TOXMask backAlpha;
+  ASSERT_TRUE(DecodeClipboardDib(block, back, &backAlpha));
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(back.GetPixelColor(x, 1), rgb.GetPixelColor(x, 1));
+    EXPECT_EQ(backAlpha.GetPixel(x, 1), x * 60);
+  }
+  // Fourth bytes all 0 (programs that leave them unset) or all 255 are no transparency; an opaque plane
+  // sends the plain 24-bit block.
+  for (uint8_t fill : {uint8_t(0), uint8_t(255)}) {
+    std::vector<uint8_t> plain = block;
+    for (size_t i = 40 + 3; i + 1 < plain.size(); i += 4) plain[i] = fill;
+    ASSERT_TRUE(DecodeClipboardDib(plain, back, &backAlpha));
+    EXPECT_TRUE(backAlpha.Full) << int(fill);
+    EXPECT_EQ(backAlpha.GetPixel(0, 0), 255) << int(fill);
+  }
+  alpha.Fill(255);
+  EXPECT_EQ(EncodeClipboardDib(rgb, &alpha)[14], 24);
+}
+
 namespace {
 
 // A DIB block as other programs write it: header of `headerSize` bytes, optional masks/table, rows.
