@@ -81,8 +81,10 @@ std::vector<uint8_t> ColourProfile(const heif_image_handle* handle) {
     return icc;
   }
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok || !raw) return icc;
+  const heif_error e = heif_image_handle_get_nclx_color_profile(handle, &raw);
+  // The library may hand out the record with an error too.
   std::unique_ptr<heif_color_profile_nclx, TNclxFree> nclx(raw);
+  if (e.code != heif_error_Ok || !nclx) return icc;
   const int primaries = int(nclx->color_primaries), transfer = int(nclx->transfer_characteristics);
   const bool srgbPrimaries = primaries == kPrimariesBt709 || primaries == kPrimariesUnspecified;
   const double gamma = transfer == kTransferLinear     ? 1.0
