@@ -2,7 +2,6 @@
 #include "app/AppContext.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -50,7 +49,9 @@ TAppContext::TAppContext(TAppSetup setup)
   TThumbnailsFrmSetup thumbnails;
   static_cast<TWindowSetup&>(thumbnails) = common;
   thumbnails.startFolder = setup_.startFolder;
-  thumbnails.programFolder = QCoreApplication::applicationDirPath().toStdString();
+  thumbnails.currentFile = [main] { return main->CurrentFile(); };
+  thumbnails.openPicture = [this](const std::string& path) { OpenPicture(path); };
+  thumbnails.confirmTrash = [main](const std::vector<std::string>& paths) { return main->ConfirmTrash(paths); };
   thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common;
@@ -107,9 +108,19 @@ void TAppContext::ShowHistogram(ox::TOXImageHolder* view) {
 void TAppContext::ShowBackground() { RunModal(*backgroundFrm_); }
 
 void TAppContext::ShowThumbnails() {
+  thumbnailsFrm_->ShowFile(mainFrm_->CurrentFile());
   thumbnailsFrm_->show();
   thumbnailsFrm_->raise();
   thumbnailsFrm_->activateWindow();
+}
+
+void TAppContext::OpenPicture(const std::string& path) {
+  TMainFrm& m = *mainFrm_;
+  if (!m.ConfirmReplace() || !m.OpenFile(path, kOpenCommandSteps)) return;
+  if (m.isMinimized()) m.setWindowState(m.windowState() & ~Qt::WindowMinimized);
+  m.show();
+  m.raise();
+  m.activateWindow();
 }
 
 void TAppContext::ShowSettings() {
@@ -127,6 +138,7 @@ void TAppContext::ShowExternalEditors() {
 std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
   const gfx::TDib& picture = mainFrm_->Orvex->Picture();
   attrForm_->ShowFile(path, picture.Width(), picture.Height());
+  attrForm_->ShowPhoto(ox::SummarizePhoto(mainFrm_->Orvex->IOComponent().Params));
   if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
   return attrForm_->ChReadOnly->isChecked();
 }

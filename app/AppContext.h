@@ -90,8 +90,11 @@ class TAppContext {
   void ShowHistogram(ox::TOXImageHolder* view);
   // The background window, which restyles the main view on OK.
   void ShowBackground();
-  // The thumbnails window, non-modal.
+  // The thumbnails window, non-modal, on the current picture's folder with that picture selected.
   void ShowThumbnails();
+  // A picture chosen in the thumbnails window: opened in the main window (after the question when there
+  // are edits to lose), which comes to the front; its folder stepping goes on from there.
+  void OpenPicture(const std::string& path);
   // The settings window on its first page.
   void ShowSettings();
   // The settings window on the page with the external editors.

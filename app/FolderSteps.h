@@ -9,9 +9,6 @@ namespace app {
 
 enum class TFolderStep { Next, Previous, First, Last };
 
-// "img2" before "img10"; case is ignored, then the plain bytes decide.
-bool NaturalLess(const std::string& a, const std::string& b);
-
 class TFolderSteps {
  public:
   TFolderSteps();

@@ -59,6 +59,9 @@ const std::map<std::string, TIconName>& IconNames() {
       {"PropertiesItem", {"document-properties", QStyle::SP_FileDialogInfoView}},
       {"InfoFileItem", {"document-properties", QStyle::SP_FileDialogInfoView}},
       {"SendFileItem", {"mail-send", QStyle::SP_CustomBase}},
+      {"PlayPauseItem", {"media-playback-start", QStyle::SP_MediaPlay}},
+      {"NextFrameItem", {"media-skip-forward", QStyle::SP_MediaSkipForward}},
+      {"PrevFrameItem", {"media-skip-backward", QStyle::SP_MediaSkipBackward}},
   };
   return names;
 }

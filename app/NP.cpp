@@ -313,6 +313,9 @@ void TMainFrm::HomePageItemClick() {
 void TMainFrm::CheckChangedTimer() { ImageModified = false; }
 
 void TMainFrm::OrvexImageChange() {
+  if (showingFrame_) return;
+  // An edit acts on the frame shown, which stays as a still picture; a new background is no edit.
+  if (player_ && ShownStamp() != shownStamp_) DropFrames();
   ImageModified = true;
   RefreshUndoItems();
 }

@@ -15,6 +15,7 @@
 
 #include "app/ProgressShow.h"
 #include "app/FolderSteps.h"
+#include "app/FramePlayer.h"
 #include "app/PrefetchCache.h"
 #include "app/settings/IniFile.h"
 #include "app/settings/ViewerOptions.h"
@@ -104,6 +105,8 @@ class TMainFrm : public QMainWindow {
   bool AskToSaveChanges();
   // Before a command replaces the picture: asks when there are edits to lose; false when it must not go on.
   bool ConfirmReplace();
+  // The question before files go to the Trash (unless the options turned it off); false when they stay.
+  bool ConfirmTrash(const std::vector<std::string>& paths);
   // The file that was read only in part and is still current, else empty.
   const std::string& PartialFile() const { return partialFile_; }
   // Pictures shown from the prefetch cache so far.
@@ -199,6 +202,22 @@ class TMainFrm : public QMainWindow {
   // 1, 2, 3, 0, ... one per step.
   int AnimationCounter = 0;
   bool AnimationRunning() const { return animationStepsLeft_ > 0; }
+  // --- frames of an animated picture, pages of a multi-page file (NPFrames.cpp) ---
+  // View > "Animation": play or pause, and the next or previous frame (which pauses).
+  void PlayPauseItemClick();
+  void FrameStepItemClick(int delta);
+  // The next or previous page; past the last or first one, the folder's next or previous picture.
+  void PageStepItemClick(int delta);
+  // The frame timer's tick: shows the frame that is due and waits for the next.
+  void FrameTimerTick();
+  // The animation of the current picture, none for a still one.
+  TFramePlayer* Player() const { return player_.get(); }
+  QTimer& FrameTimer() { return frameTimer_; }
+  // The page shown and the pages of the current file (0 when it is not a multi-page file).
+  int PageIndex() const { return pageIndex_; }
+  int PageCount() const { return pageCount_; }
+  // The players' clock in milliseconds; a test puts its own before opening.
+  TFramePlayer::TClock FrameClock;
   // "Undo <operation>" and "Redo <operation>" from the processing component's stacks.
   void RefreshUndoItems();
   QLabel* ZoomPanel() const { return zoomPanel_; }
@@ -312,6 +331,14 @@ class TMainFrm : public QMainWindow {
   // Page Up/Down, Home and End when the view did not scroll with them; false for other keys.
   bool StepKey(int key);
   void ShowAnimationStep();
+  void BuildAnimationItems(QMenu* view);
+  // After a load: the player of a GIF's frames, the page count of a TIFF.
+  void OpenFrames();
+  // The picture stops being an animation (an edit, another file).
+  void DropFrames();
+  void ShowPlayerFrame();
+  uint64_t ShownStamp();
+  void RefreshAnimationItems();
 
   TMainFrmSetup setup_;
   std::string currentFile_;
@@ -352,6 +379,12 @@ class TMainFrm : public QMainWindow {
   int animationStepsLeft_ = 0;
   QLabel* zoomPanel_ = nullptr;
   std::vector<QAction*> zoomFilterItems_;
+  std::unique_ptr<TFramePlayer> player_;
+  QTimer frameTimer_;
+  bool showingFrame_ = false;  // the view's change notice comes from a frame shown, not from an edit
+  uint64_t shownStamp_ = 0;    // ShownStamp() of the frame last shown: a change notice without a change is no edit
+  int pageIndex_ = 0, pageCount_ = 0;
+  int picturesInFile_ = 0;  // frames or pages of the current file, kept through edits for the save question
 };
 
 }  // namespace app

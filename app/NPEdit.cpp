@@ -31,6 +31,15 @@ bool TMainFrm::SaveItemClick() {
                                        platform::TMsgKind::Warning) != platform::TMsgAnswer::Yes)
       return false;
   }
+  if (picturesInFile_ > 1) {
+    const std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
+    if (setup_.services.ui->MessageBox("Vantrel",
+                                       "\"" + name + "\" holds " + std::to_string(picturesInFile_) +
+                                           " pictures. Replace the file with the one shown?",
+                                       platform::TMsgButtons::YesNo,
+                                       platform::TMsgKind::Warning) != platform::TMsgAnswer::Yes)
+      return false;
+  }
   if (SaveLosslessly()) return true;
   const std::string error = WritePicture(currentFile_);
   if (!error.empty()) {
@@ -39,6 +48,9 @@ bool TMainFrm::SaveItemClick() {
   }
   ImageModified = false;
   partialFile_.clear();
+  // The file now holds the one picture shown.
+  picturesInFile_ = pageCount_ = 0;
+  DropFrames();
   losslessTurn_.reset();
   return true;
 }

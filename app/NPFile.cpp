@@ -160,12 +160,18 @@ void TMainFrm::Halt() {
   if (setup_.halt) setup_.halt();
 }
 
+bool TMainFrm::ConfirmTrash(const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  if (!Options().ConfirmBeforeRemoveFile) return true;
+  const std::string what =
+      paths.size() == 1 ? "Delete file \n\n\"" + paths.front() + "\"" : "Delete " + std::to_string(paths.size()) + " files";
+  return setup_.services.ui->MessageBox("Delete file", what + "\n\nto Trash?", TMsgButtons::YesNo,
+                                        TMsgKind::Question) == TMsgAnswer::Yes;
+}
+
 void TMainFrm::DeleteFileItemClick() {
   if (!IsRegularFile(currentFile_)) return;
-  if (Options().ConfirmBeforeRemoveFile &&
-      setup_.services.ui->MessageBox("Delete file", "Delete file \n\n\"" + currentFile_ + "\"\n\nto Trash?",
-                                     TMsgButtons::YesNo, TMsgKind::Question) != TMsgAnswer::Yes)
-    return;
+  if (!ConfirmTrash({currentFile_})) return;
   // The neighbours are listed while the file is still there to be found among them.
   const std::string deleted = currentFile_;
   const std::vector<std::string> after = folderSteps_.Candidates(deleted, TFolderStep::Next);

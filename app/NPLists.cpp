@@ -43,7 +43,7 @@ void RefreshItems(const std::vector<QAction*>& items, const std::array<std::stri
 
 }  // namespace
 
-bool StorablePath(const std::string& path) { return path.find_first_of("\r\n") == std::string::npos; }
+bool StorablePath(const std::string& path) { return TIniFile::CanHold(path); }
 
 // A path with a line break would make every later write of the settings file fail: it is kept out of the lists.
 void TMainFrm::AddToRecent() {

@@ -70,6 +70,7 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
     // The snapshots belong to the picture that was replaced: undoing into another file's window loses data.
     Orvex->ProcComponent().ClearAllUndo();
     RefreshUndoItems();
+    OpenFrames();
     TrackOpenedTurn();
   }
   const ViewerOptions& o = Options();
@@ -194,7 +195,12 @@ QString TMainFrm::StatusPanel(int index) const {
     if (facts.Exists && !facts.IsFolder) size = int32_t(uint32_t(uint64_t(facts.Size) & 0xFFFFFFFFu));
   }
   const std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
-  return QString::fromStdString(name) + " / " + QString::number(size) + " bytes";
+  QString text = QString::fromStdString(name) + " / " + QString::number(size) + " bytes";
+  if (player_)
+    text += QString(" / frame %1/%2").arg(player_->Shown() + 1).arg(player_->FrameCount());
+  else if (pageCount_ > 1)
+    text += QString(" / page %1/%2").arg(pageIndex_ + 1).arg(pageCount_);
+  return text;
 }
 
 }  // namespace app

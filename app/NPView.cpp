@@ -45,6 +45,7 @@ void TMainFrm::BuildViewMenu(QMenu* menu) {
   addAction(enter);
   AddItem(menu, "RefreshItem", "Update", Qt::Key_F5, [this] { Orvex->update(); });
   AddItem(menu, "ShowAnimationItem", "Show Animation", Qt::CTRL | Qt::Key_F5, [this] { ShowAnimationItemClick(); });
+  BuildAnimationItems(menu);
   AddItem(menu, "ScrollBarsItem", "Scroll Bars", Qt::Key_B,
           [this] { Orvex->SetScrollBars(Checked(*this, "ScrollBarsItem") ? ox::ssBoth : ox::ssNone); }, 0);
   AddItem(menu, "BackgroundItem", "Background...", Qt::Key_C, [this] { BackgroundItemClick(); });

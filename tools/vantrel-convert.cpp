@@ -14,6 +14,7 @@
 #include "imaging/proc/oxcolourmanage.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
+#include "tools/convert/ConvertFrames.h"
 #include "tools/convert/ConvertInfo.h"
 #include "tools/convert/ConvertLossless.h"
 #include "tools/convert/ConvertOptions.h"
@@ -171,6 +172,18 @@ int main(int argc, char** argv) {
   }
 
   if (written) return 0;
+  if (options.frame) {
+    // An animation's frame as it is shown, on the whole canvas; a still GIF keeps the frame as read.
+    gfx::TDib composed;
+    std::string reason;
+    if (vc::LoadComposedFrame(in, *options.frame, composed, reason)) {
+      dib = std::move(composed);
+      // A composed frame holds any colours its frames had.
+      io.Params.GifLeft = io.Params.GifTop = 0;
+      io.Params.BitsPerSample = 8;
+      io.Params.SamplesPerPixel = 3;
+    }
+  }
   if (options.toSrgb && ox::ConvertFromProfile(dib, io.Params.IccProfile)) {
     ox::RemoveJpegIccProfile(io.Params.JpegMarkers);
     io.Params.IccProfile.clear();

@@ -12,8 +12,7 @@
 namespace app {
 
 TAttrForm::TAttrForm(const TAttrFormSetup& setup)
-    : TSmallDialog(setup.owner, "Information", 330, 322), fs_(setup.services.fs) {
-  constexpr int kRow = 27;  // the picture size's row below the file's
+    : TSmallDialog(setup.owner, "Information", kWidth, kHeight), fs_(setup.services.fs) {
   auto* fr1 = new QGroupBox("Current File", this);
   fr1->setGeometry(8, 8, 314, 163 + kRow);
   auto field = [fr1](const char* label, int y) {
@@ -34,7 +33,26 @@ TAttrForm::TAttrForm(const TAttrFormSetup& setup)
   PictureEd = field("Picture:", 132 + kRow);
   PictureEd->clear();
 
+  // How a photo was taken, shown only for files that say it.
+  fr3_ = new QGroupBox("Photo", this);
+  fr3_->setGeometry(8, 178 + kRow, 314, kPhotoGroupHeight - 7);
+  auto photoField = [this](const char* label, int y) {
+    auto* l = new QLabel(label, fr3_);
+    l->setGeometry(12, y, 80, 22);
+    auto* e = new QLineEdit(fr3_);
+    e->setGeometry(96, y, 206, 22);
+    e->setReadOnly(true);
+    e->setFrame(false);
+    e->setStyleSheet("QLineEdit { background: transparent; }");
+    return e;
+  };
+  CameraEd = photoField("Camera:", 24);
+  LensEd = photoField("Lens:", 24 + kRow);
+  ExposureEd = photoField("Exposure:", 24 + 2 * kRow);
+  TakenEd = photoField("Taken:", 24 + 3 * kRow);
+
   auto* fr2 = new QGroupBox("Attributes", this);
+  fr2_ = fr2;
   fr2->setGeometry(8, 178 + kRow, 314, 69);
   ChReadOnly = new QCheckBox("Read Only", fr2);
   ChReadOnly->setGeometry(12, 18, 140, 22);
@@ -48,7 +66,22 @@ TAttrForm::TAttrForm(const TAttrFormSetup& setup)
   ChSystem->setEnabled(false);
   ChHidden->setEnabled(false);
 
-  AddOkCancel(150, 257 + kRow, OK, Cancel);
+  AddOkCancel(150, kButtonsTop, OK, Cancel);
+  ShowPhoto({});
+}
+
+void TAttrForm::ShowPhoto(const ox::TPhotoSummary& photo) {
+  CameraEd->setText(QString::fromStdString(photo.Camera));
+  LensEd->setText(QString::fromStdString(photo.Lens));
+  ExposureEd->setText(QString::fromStdString(photo.Exposure));
+  TakenEd->setText(QString::fromStdString(photo.Taken));
+  // The attributes and the buttons move down below the photo's group when it is shown.
+  const int extra = photo.Empty() ? 0 : kPhotoGroupHeight;
+  fr3_->setVisible(!photo.Empty());
+  fr2_->move(fr2_->x(), kAttributesTop + extra);
+  OK->move(OK->x(), kButtonsTop + extra);
+  Cancel->move(Cancel->x(), kButtonsTop + extra);
+  setFixedSize(kWidth, kHeight + extra);
 }
 
 void TAttrForm::ShowFile(const std::string& path, int pictureWidth, int pictureHeight) {

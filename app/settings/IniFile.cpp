@@ -129,7 +129,7 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos || key.find_first_of("\r\n=") != std::string::npos ||
+  if (!CanHold(value) || key.find_first_of("\r\n=") != std::string::npos ||
       section.find_first_of("\r\n]") != std::string::npos)
     throw ox::EOrvexError("Unable to write to " + path_ + ": the value of " + key + " holds a line break");
   pending_.push_back({{section, key}, value});

@@ -30,6 +30,8 @@ class TIniFile {
   bool ValueExists(const std::string& section, const std::string& key) const;
   std::vector<std::string> ReadSection(const std::string& section) const;
 
+  // False for a value the file cannot hold: one with a line break.
+  static bool CanHold(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
   // Values holding a line break are refused (EOrvexError): they would corrupt the file.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, long long value);

@@ -168,6 +168,7 @@ void ReadExifTags(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, const s
   p.ExifFocalPlaneResolutionUnit = integer(exif, 41488);
   p.ExifExposureIndex = real(exif, 41493);
   p.ExifSensingMethod = integer(exif, 41495);
+  p.ExifLensModel = text(exif, 42036);
   p.ExifFileSource = integer(exif, 41728);
   p.ExifSceneType = integer(exif, 41729);
 }

@@ -178,6 +178,7 @@ struct TExifData {
   int ExifFocalPlaneResolutionUnit = 0;
   double ExifExposureIndex = 0;
   int ExifSensingMethod = 0, ExifFileSource = 0, ExifSceneType = 0;
+  std::string ExifLensModel;
 };
 
 // Every plain field of the parameter record. Copying it copies them all (deeply: the colour map, markers,

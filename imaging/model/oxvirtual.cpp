@@ -35,9 +35,7 @@ void FillHeader(uint8_t* h, int width, int height, int bits) {
 
 gfx::TPixelFormat FormatOfBits(int bits) { return bits == 1 ? gfx::TPixelFormat::pf1bit : gfx::TPixelFormat::pf24bit; }
 
-int64_t RoundUpToGranularity(int64_t n) {
-  return (n + gfx::kMapGranularity - 1) / gfx::kMapGranularity * gfx::kMapGranularity;
-}
+int64_t RoundUpToBlockAlign(int64_t n) { return (n + kVirtualBlockAlign - 1) / kVirtualBlockAlign * kVirtualBlockAlign; }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -67,11 +65,11 @@ TOXVirtualDIBList::TOXVirtualDIBList(std::string directory) : directory_(std::mo
 
 TOXVirtualDIBList::~TOXVirtualDIBList() { Clear(); }
 
-bool TOXVirtualDIBList::OpenFile() { return file_.Create(std::max<int64_t>(growStep_, kVirtualFileStart), directory_); }
+bool TOXVirtualDIBList::OpenFile() { return file_.Create(kVirtualFileStart, directory_); }
 
 int64_t TOXVirtualDIBList::BlockSizeFor(int width, int height, int bits) {
   if ((bits != 1 && bits != 24) || !gfx::ImageSizeAllowed(width, height, bits)) return 0;
-  return RoundUpToGranularity(gfx::RowBytes(width, bits) * height + kVirtualHeaderSize);
+  return RoundUpToBlockAlign(gfx::RowBytes(width, bits) * height + kVirtualHeaderSize);
 }
 
 int64_t TOXVirtualDIBList::EntryOffset(const Entry* entry) const { return entry ? entry->offset : -1; }
@@ -122,16 +120,14 @@ bool TOXVirtualDIBList::Allocate(Entry& e, int64_t need) {
       return true;
     }
   }
-  if (growStep_ < need) growStep_ = lastRequest_ + need;
-  lastRequest_ = need;
   const int64_t start = allocPos_;
   if (start > std::numeric_limits<int64_t>::max() - need) return false;
   if (start + need > file_.Size()) {
-    const int64_t grown = std::max(file_.Size() + growStep_, start + need);
-    // Growing moves no data, but the free list goes with the old extent, as the store has always done.
-    UnmapAll();
-    if (!file_.Grow(grown)) return false;
-    freeBlocks_.clear();
+    // Doubling keeps the number of growths to the logarithm of the pictures stored; views and free blocks
+    // stay valid, since growing moves no data. When the double does not fit, just what is needed.
+    const int64_t size = file_.Size();
+    const int64_t doubled = size > std::numeric_limits<int64_t>::max() / 2 ? start + need : 2 * size;
+    if (!file_.Grow(std::max(doubled, start + need)) && !file_.Grow(start + need)) return false;
   }
   allocPos_ = start + need;
   e.offset = start;
@@ -299,8 +295,6 @@ void TOXVirtualDIBList::Clear() {
   entries_.clear();
   freeBlocks_.clear();
   file_.Close();
-  growStep_ = kVirtualFileStart;
-  lastRequest_ = 0;
   allocPos_ = 0;
 }
 
@@ -313,7 +307,6 @@ bool TOXVirtualDIBList::ReserveBlocks(int width, int height, int count, int bits
   if (count > room / block) return false;
   const int64_t add = block * count;
   if (file_.Size() > std::numeric_limits<int64_t>::max() - add) return false;
-  UnmapAll();
   return file_.Grow(file_.Size() + add);
 }
 

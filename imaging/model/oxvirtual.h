@@ -36,6 +36,9 @@ class TOXCanvasTarget : public TOXDrawTarget {
 // Header plus 2-entry black/white palette in front of each stored picture.
 constexpr int64_t kVirtualHeaderSize = 48;
 constexpr int64_t kVirtualFileStart = 65536;
+// Blocks are packed at this alignment (their rows stay 4-byte aligned); a view maps from the mapping
+// granularity below its block, so a block need not start on it.
+constexpr int64_t kVirtualBlockAlign = 64;
 constexpr int kVirtualMaxMapped = 10;
 
 class TOXVirtualDIBList {
@@ -82,7 +85,7 @@ class TOXVirtualDIBList {
   bool IsLentOut(const Entry* entry) const;
   size_t FreeBlockCount() const { return freeBlocks_.size(); }
 
-  // Bytes of a block for a picture: header plus rows, rounded up to the mapping granularity; 0 beyond the guard.
+  // Bytes of a block for a picture: header plus rows, rounded up to kVirtualBlockAlign; 0 beyond the guard.
   static int64_t BlockSizeFor(int width, int height, int bits);
 
  private:
@@ -107,8 +110,6 @@ class TOXVirtualDIBList {
 
   std::string directory_;
   gfx::TTempFileMap file_;
-  int64_t growStep_ = kVirtualFileStart;
-  int64_t lastRequest_ = 0;
   int64_t allocPos_ = 0;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<FreeBlock> freeBlocks_;

@@ -74,10 +74,22 @@ bool FileStamp(const std::string& fileName, int64_t& mtime, int64_t& mtimeNs, in
   return true;
 }
 
-TThumbResult LoadThumbnail(const TThumbRequest& r) {
+// The reader throws for a file that cannot be opened; LoadThumbnail turns that into a failure.
+static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
   TThumbResult res;
   res.background = r.background;
   if (!FileStamp(r.fileName, res.mtime, res.mtimeNs, res.fileSize)) return res;
+  // The header first: the caller shows the picture's size and depth whichever way the cell is filled.
+  TOrvexIO& io = ThreadIO();
+  io.ReadParamsFromFile(r.fileName);
+  const bool unread = io.Aborted || io.Params.FileType == oxffUnknown;
+  if (!unread) {
+    // The size a user sees: upright, as the picture's load will turn it.
+    const bool swap = io.OrientsLoads() && io.Params.FileType != oxffTIFF && OrientationSwapsSides(io.Params.ExifOrientation);
+    res.pictureWidth = swap ? io.Params.Height : io.Params.Width;
+    res.pictureHeight = swap ? io.Params.Width : io.Params.Height;
+    res.pictureBits = io.Params.BitsPerSample * io.Params.SamplesPerPixel;
+  }
   const QString abs = QFileInfo(QString::fromStdString(r.fileName)).absoluteFilePath();
   const int longest = std::max(r.boxW, r.boxH);
   const bool cached = r.sharedCache && r.reduce && longest > 0 && longest <= kThumbCacheLargeSide;
@@ -93,10 +105,10 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
     }
   }
 
-  TOrvexIO& io = ThreadIO();
-  io.ReadParamsFromFile(r.fileName);
-  const bool unread = io.Aborted || io.Params.FileType == oxffUnknown;
   const int pictureW = unread ? 0 : io.Params.Width, pictureH = unread ? 0 : io.Params.Height;
+  // Without enlarging, a picture smaller than the box keeps its own size.
+  const int boxW = r.enlarge || unread ? r.boxW : std::min(r.boxW, pictureW);
+  const int boxH = r.enlarge || unread ? r.boxH : std::min(r.boxH, pictureH);
   // What the decode must cover: the cell, and the cache's size when the cache is filled from it.
   const int needSide = cached ? ThumbCacheSide(cacheSize) : 0;
   int needW = 0, needH = 0;
@@ -108,7 +120,7 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
       gfx::TDib full = exif;
       // The thumbnail is stored as the picture is: turned the same way a load would turn the picture.
       if (io.OrientsLoads() && io.Params.FileType != oxffTIFF) OrientUpright(full, nullptr, io.Params.ExifOrientation);
-      if (Reduce(full, r.boxW, r.boxH, r.filter, res.picture)) {
+      if (Reduce(full, boxW, boxH, r.filter, res.picture)) {
         ConvertFromProfile(res.picture, io.Params.IccProfile);
         res.ok = true;
         res.sourceWidth = full.Width();
@@ -145,13 +157,25 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
                       OrientationSwapsSides(io.OrientedFrom) ? pictureW : pictureH,
                       platform::QImageOfDib(fits ? full : cacheThumb), cacheSize);
   }
-  if (!r.reduce) {
+  if (!r.reduce || (!r.enlarge && full.Width() <= boxW && full.Height() <= boxH)) {
     res.picture = std::move(full);
     res.ok = true;
     return res;
   }
-  res.ok = Reduce(full, r.boxW, r.boxH, r.filter, res.picture);
+  res.ok = Reduce(full, boxW, boxH, r.filter, res.picture);
   return res;
+}
+
+TThumbResult LoadThumbnail(const TThumbRequest& r) {
+  // A file removed or made unreadable between the stamp and the read throws from the reader: on a worker that
+  // would end the program, so it becomes a picture that could not be made.
+  try {
+    return LoadThumbnailOrThrow(r);
+  } catch (const std::exception&) {
+    TThumbResult failed;
+    failed.background = r.background;
+    return failed;
+  }
 }
 
 }  // namespace ox

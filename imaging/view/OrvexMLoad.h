@@ -19,6 +19,8 @@ struct TThumbRequest {
   // With reduce: the picture is fitted into boxW x boxH; otherwise it is kept at full size.
   bool reduce = true;
   int boxW = 100, boxH = 100;
+  // Pictures smaller than the box are enlarged to it (cells); off, they keep their size (a preview).
+  bool enlarge = true;
   TResampleFilter filter = rfFastLinear;
   gfx::TColor background = 0;
   // Read and fill the desktop's shared thumbnail cache.
@@ -36,6 +38,8 @@ struct TThumbResult {
   TThumbSource source = TThumbSource::None;
   // Size of what was decoded or read before the reduction to the cell.
   int sourceWidth = 0, sourceHeight = 0;
+  // The file's own picture as its header tells it; bits 0 when the header could not be read.
+  int pictureWidth = 0, pictureHeight = 0, pictureBits = 0;
 };
 
 // The file's time and size; false when it is no regular file.

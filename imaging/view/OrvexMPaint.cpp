@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -36,8 +37,10 @@ void TOrvexMView::Request(Entry& e) {
   TThumbRequest r;
   r.fileName = e.fileName;
   r.reduce = storeType_ == oxtThumb;
-  r.boxW = thumbW_;
-  r.boxH = thumbH_;
+  // In device pixels, so that a HiDPI screen shows every pixel of the reduced picture.
+  const qreal ratio = devicePixelRatioF();
+  r.boxW = int(std::ceil(thumbW_ * ratio));
+  r.boxH = int(std::ceil(thumbH_ * ratio));
   r.filter = thumbnailFilter_;
   r.background = e.backColor;
   r.sharedCache = sharedCache_;
@@ -76,6 +79,11 @@ void TOrvexMView::DropPicture(Entry& e) {
     e.picture = nullptr;
   }
   e.state = psNone;
+}
+
+void TOrvexMView::ReloadPictures() {
+  for (auto& e : entries_) DropPicture(*e);
+  update();
 }
 
 void TOrvexMView::CancelInvisible(const std::vector<uint64_t>& visible) {
@@ -140,9 +148,15 @@ int TOrvexMView::DeliverPending() {
     e.mtime = d.result.mtime;
     e.mtimeNs = d.result.mtimeNs;
     e.size = d.result.fileSize;
+    if (OnImageInfo) {
+      const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& p) { return p.get() == &e; });
+      OnImageInfo(this, int(at - entries_.begin()), d.result.pictureWidth, d.result.pictureHeight,
+                  d.result.pictureBits);
+    }
     if (d.result.ok) {
       e.backColor = d.result.background;
-      if (StoreReduced(e, d.result.picture)) continue;
+      if (!StoreReduced(e, d.result.picture)) e.state = psNoRoom;  // the file is fine: never removed as damaged
+      continue;
     }
     e.state = psFailed;
     if (removeCorrupted_) {
@@ -165,7 +179,7 @@ std::vector<int> TOrvexMView::PaintedCells() {
     if (left >= cw || top >= ch || left + thumbW_ <= 0 || top + thumbH_ <= 0) continue;
     cells.push_back(i);
     if (e.fileName.empty()) continue;
-    if (e.state == psReady || e.state == psFailed) {
+    if (e.state == psReady || e.state == psFailed || e.state == psNoRoom) {
       int64_t mtime = 0, ns = 0, size = 0;
       FileStamp(e.fileName, mtime, ns, size);
       if (mtime != e.mtime || ns != e.mtimeNs || size != e.size) DropPicture(e);
@@ -206,7 +220,8 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
     const bool shown = IsSelected(i) && visibleSelection_ && displayMode_ == mdGrid;
     const int frame = shown && selectionStyle_ == oxssAround ? (hasFocus() ? selectionWidth_ : 1) : 0;
     const int m = std::max({frame, borderWidth_, 0});
-    const QRect area(left - m, top - m, thumbW_ + 2 * m + 1, thumbH_ + 2 * m + 1);
+    // Exactly what the cell paints: a column or row more would stay unpainted beside every cell.
+    const QRect area(left - m, top - m, thumbW_ + 2 * m, thumbH_ + 2 * m);
     p.setClipRegion(rest & area);
     DrawCell(p, i, highlight, highlightText);
     rest -= area;
@@ -266,14 +281,22 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     p.drawLine(box.topRight(), box.bottomLeft());
     p.setPen(acdShown ? highlightText : QColor(96, 0, 0));
     p.drawText(box, Qt::AlignCenter, tr("damaged"));
+  } else if (!hasPicture && e.state == psNoRoom) {
+    const QRect box(left + 4, top + upperGap_ + 2, thumbW_ - 8, std::max(availH - 4, 1));
+    p.setPen(acdShown ? highlightText : QColor(96, 0, 0));
+    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, tr("out of space: the temporary folder is full"));
   } else if (!hasPicture && e.state == psQueued) {
     // Waiting for a worker: the place the picture will take.
     p.setPen(QPen(color(kBevelGray), 1, Qt::DotLine));
     p.drawRect(left + 8, top + upperGap_ + 8, thumbW_ - 17, std::max(availH - 17, 1));
   }
 
-  auto caption = [&](const TOXMText& t, int x, int y) {
-    const QString s = QString::fromStdString(t.Caption());
+  // A caption wider than the cell is shortened with an ellipsis: names in the middle, so that the number
+  // and the extension stay.
+  auto shortened = [&](const TOXMText& t, Qt::TextElideMode mode) {
+    return QFontMetrics(t.Font).elidedText(QString::fromStdString(t.Caption()), mode, std::max(thumbW_ - 2, 1));
+  };
+  auto caption = [&](const TOXMText& t, int x, int y, const QString& s) {
     QFontMetrics fm(t.Font);
     p.setFont(t.Font);
     p.fillRect(x, y, fm.horizontalAdvance(s), fm.height(), acdShown ? highlight : color(t.Background));
@@ -282,21 +305,22 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
     return fm;
   };
   if (!e.top.Caption().empty()) {
-    const int tw = QFontMetrics(e.top.Font).horizontalAdvance(QString::fromStdString(e.top.Caption()));
-    caption(e.top, left + (thumbW_ - tw) / 2, top);
+    const QString s = shortened(e.top, Qt::ElideRight);
+    caption(e.top, left + (thumbW_ - QFontMetrics(e.top.Font).horizontalAdvance(s)) / 2, top, s);
   }
   if (!e.info.Caption().empty()) {
-    const int tw = QFontMetrics(e.info.Font).horizontalAdvance(QString::fromStdString(e.info.Caption()));
-    caption(e.info, left + (thumbW_ - tw) / 2, top + thumbH_ - bottomGap_ - infoH);
+    const QString s = shortened(e.info, Qt::ElideRight);
+    caption(e.info, left + (thumbW_ - QFontMetrics(e.info.Font).horizontalAdvance(s)) / 2,
+            top + thumbH_ - bottomGap_ - infoH, s);
   }
   int bandH = 0;
   if (!e.bottom.Caption().empty()) {
     const QFontMetrics fm(e.bottom.Font);
-    const QString s = QString::fromStdString(e.bottom.Caption());
+    const QString s = shortened(e.bottom, Qt::ElideMiddle);
     const int band = fm.height(), tw = fm.horizontalAdvance(s);
     p.fillRect(QRect(QPoint(left, top + thumbH_ - band - 1), QPoint(left + thumbW_ - 1, top + thumbH_ - 1)),
                acdShown ? highlight : color(e.bottom.Background));
-    caption(e.bottom, left + (thumbW_ - tw - 2) / 2 + 1, top + thumbH_ - band - 1);
+    caption(e.bottom, left + (thumbW_ - tw - 2) / 2 + 1, top + thumbH_ - band - 1, s);
     bandH = band + 3;
   }
   if (style_ == oxmsACD) {

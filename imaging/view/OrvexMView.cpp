@@ -419,8 +419,21 @@ int TOrvexMView::CellVisibility(int index) const {
   return left < cw && top < ch && left + thumbW_ > 0 && top + thumbH_ > 0 ? 1 : 0;
 }
 
+void TOrvexMView::MakeVisible(int index) {
+  const Entry* e = At(index);
+  if (!e || CellVisibility(index) == 2) return;
+  auto axis = [](int offset, int at, int size, int border, int client) {
+    if (at - border < offset) return at - border;
+    if (at + size + border > offset + client) return std::min(at - border, at + size + border - client);
+    return offset;
+  };
+  SetScrollXY(axis(scrollX_, e->x, thumbW_, horizBorder_, ClientWidth()),
+              axis(scrollY_, e->y, thumbH_, vertBorder_, ClientHeight()));
+}
+
 void TOrvexMView::UpdateLayout() {
-  if (layoutRunning_) return;
+  // Inside an update block the layout waits for its end: a folder of thousands of entries is laid out once.
+  if (layoutRunning_ || updateBlock_ > 0) return;
   layoutRunning_ = true;
   ComputeLayout();
   for (int pass = 0; pass < kLayoutPasses; ++pass) {
@@ -633,17 +646,35 @@ void TOrvexMView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TOrvexMView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) doubleClickPending_ = true;
+  if (e->button() == Qt::LeftButton) {
+    doubleClickPending_ = true;
+    const QPoint p = e->position().toPoint() - ClientRect().topLeft();
+    // The first click of the pair selected the cell; a double click in a gap opens nothing.
+    if (const int i = IndexAt(p.x(), p.y()); i >= 0 && OnImageOpen) OnImageOpen(this, i);
+  }
   TOXView::mouseDoubleClickEvent(e);
 }
 
 void TOrvexMView::wheelEvent(QWheelEvent* e) {
-  const int pitch = thumbH_ + vertBorder_;
-  SetScrollY(scrollY_ + (e->angleDelta().y() > 0 ? -pitch : pitch));
+  if (const int dy = WheelScroll(e->pixelDelta(), e->angleDelta()); dy != 0) SetScrollY(scrollY_ + dy);
   e->accept();
 }
 
+int TOrvexMView::WheelScroll(QPoint pixelDelta, QPoint angleDelta) const {
+  // A touchpad says how far its content moves in pixels: followed exactly, so it scrolls smoothly.
+  if (!pixelDelta.isNull()) return -pixelDelta.y();
+  // A wheel event moves one cell pitch whatever its size; a tilt sideways or the empty event that ends a
+  // touchpad gesture moves nothing.
+  if (angleDelta.y() == 0) return 0;
+  const int pitch = thumbH_ + vertBorder_;
+  return angleDelta.y() > 0 ? -pitch : pitch;
+}
+
 void TOrvexMView::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && At(selected_) && OnImageOpen) {
+    OnImageOpen(this, selected_);
+    return;
+  }
   if (!HandleKey(e->key(), e->modifiers())) TOXView::keyPressEvent(e);
 }
 

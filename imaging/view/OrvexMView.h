@@ -62,8 +62,9 @@ class TOrvexMView : public TOXView {
   Q_OBJECT
 
  public:
-  // Where an entry's picture stands.
-  enum TPictureState { psNone, psQueued, psReady, psFailed };
+  // Where an entry's picture stands; psNoRoom: read, but the store could not take it (its temporary folder is
+  // full or cannot be written).
+  enum TPictureState { psNone, psQueued, psReady, psFailed, psNoRoom };
 
   // pool: where pictures are decoded; the program's pool when null.
   explicit TOrvexMView(QWidget* parent = nullptr, const platform::ISystem* system = nullptr,
@@ -115,6 +116,8 @@ class TOrvexMView : public TOXView {
   int IndexAtCell(int row, int column) const;
   // 2 fully inside the client area, 1 partly, 0 not (or no such entry).
   int CellVisibility(int index) const;
+  // Scrolls the least distance that shows the whole cell (its top left when it is larger than the client).
+  void MakeVisible(int index);
   int Columns() const;
   int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }
@@ -138,6 +141,9 @@ class TOrvexMView : public TOXView {
   void RequestVisible();
   // Decodes started since the grid was made (a file asked again after a change counts again).
   int DecodeRequests() const { return decodeRequests_; }
+  // Drops every picture and the work in hand, so that the cells on screen are made again (after a change of
+  // the cell size, when the pictures stored are too small for the new cells).
+  void ReloadPictures();
 
   // --- properties ---
   TOXScrollBars ScrollBars() const { return scrollBars_; }
@@ -204,12 +210,18 @@ class TOrvexMView : public TOXView {
 
   TOXScrollBarParams HScrollParams, VScrollParams;
   void ScrollRequest(Qt::Orientation bar, TOXScrollRequest request, int position = 0);
+  // How far down a wheel or touchpad event scrolls: pixel deltas as they come, a wheel event one cell pitch.
+  int WheelScroll(QPoint pixelDelta, QPoint angleDelta) const;
 
   // For subscribers: the last insertion (1) or deletion (2), reset on reading.
   int TakeChangeKind();
   int ChangeIndex() const { return lastChangeIndex_; }
 
   std::function<void(TOrvexMView* sender, int idx)> OnImageSelect;
+  // A picture's header as a worker read it (bits 0 when it could not be read), when the cell's picture arrives.
+  std::function<void(TOrvexMView* sender, int idx, int width, int height, int bits)> OnImageInfo;
+  // A left double click on a cell, or Enter or Return with a current entry: the user wants that picture.
+  std::function<void(TOrvexMView* sender, int idx)> OnImageOpen;
   std::function<void(TOrvexMView* sender, int idx, int left, int top, QPainter& p)> OnImageDraw;
   std::function<void(TOrvexMView* sender, int change)> OnViewChange;
   // During a paint of more than one entry: per cent done and the entry reached; 100 at the end.

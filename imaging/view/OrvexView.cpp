@@ -905,7 +905,8 @@ bool TOrvexView::event(QEvent* e) {
   }
   if (e->type() == QEvent::ShortcutOverride) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if (IsNavigationKey(k->key())) {
+    // With Ctrl they stay the window's shortcuts (the pages of a file).
+    if (IsNavigationKey(k->key()) && !(k->modifiers() & Qt::ControlModifier)) {
       // The view takes these keys itself and runs its key-up handling for them.
       e->accept();
       if (!(k->modifiers() & Qt::ShiftModifier) && shiftDown_) {

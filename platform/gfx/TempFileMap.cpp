@@ -74,7 +74,9 @@ bool TTempFileMap::Grow(int64_t size) {
   if (fd_ < 0 || size < size_) return false;
   if (size == size_) return true;
   struct stat st {};
-  if (posix_fallocate(fd_, 0, off_t(size)) != 0 || fstat(fd_, &st) != 0 || int64_t(st.st_size) != size) {
+  // Only the new range: the blocks of the old extent are reserved already.
+  if (posix_fallocate(fd_, off_t(size_), off_t(size - size_)) != 0 || fstat(fd_, &st) != 0 ||
+      int64_t(st.st_size) != size) {
     // A partial extension is cut back, so the size we report is the one the file has.
     const bool cut = ftruncate(fd_, off_t(size_)) == 0;
     (void)cut;

@@ -27,6 +27,9 @@ class TUi {
   // The colour chooser, fully expanded, with its sixteen custom colours preset (colours 0x00BBGGRR);
   // nothing when cancelled.
   virtual std::optional<uint32_t> ChooseColor(uint32_t initial, const std::array<uint32_t, 16>& custom) = 0;
+  // One line of text, `initial` preset; nothing when cancelled.
+  virtual std::optional<std::string> AskText(const std::string& caption, const std::string& label,
+                                             const std::string& initial) = 0;
 };
 
 // The filter text of the choosers converted to Qt's "Description (*.ext *.ext2);;..." form.

@@ -22,6 +22,8 @@ class TUiDouble : public TUi {
   std::vector<std::string> Filters;  // filters the choosers were opened with
   std::deque<std::optional<uint32_t>> ColorResults;
   std::vector<std::array<uint32_t, 16>> ColorCustoms;  // custom colours the colour chooser was opened with
+  std::deque<std::optional<std::string>> TextResults;  // next answers of AskText; cancelled when empty
+  std::vector<std::string> TextInitials;               // the texts AskText was opened with
 
   TMsgAnswer MessageBox(const std::string& caption, const std::string& text, TMsgButtons buttons,
                         TMsgKind kind) override {
@@ -44,6 +46,10 @@ class TUiDouble : public TUi {
   std::optional<uint32_t> ChooseColor(uint32_t, const std::array<uint32_t, 16>& custom) override {
     ColorCustoms.push_back(custom);
     return Pop(ColorResults);
+  }
+  std::optional<std::string> AskText(const std::string&, const std::string&, const std::string& initial) override {
+    TextInitials.push_back(initial);
+    return Pop(TextResults);
   }
 
  private:

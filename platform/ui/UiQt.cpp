@@ -3,6 +3,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -96,6 +98,15 @@ std::string TUiQt::ChooseFolder(const std::string& title, const std::string& sta
                                                   QString::fromStdString(startPath),
                                                   QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   return dir.toStdString();
+}
+
+std::optional<std::string> TUiQt::AskText(const std::string& caption, const std::string& label,
+                                          const std::string& initial) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(Parent(), QString::fromStdString(caption), QString::fromStdString(label),
+                                             QLineEdit::Normal, QString::fromStdString(initial), &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
 }
 
 // Qt's own chooser is always expanded; the custom colours are the dialog's process-wide slots.

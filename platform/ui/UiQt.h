@@ -19,6 +19,8 @@ class TUiQt : public TUi {
                                bool askOverwrite) override;
   std::string ChooseFolder(const std::string& title, const std::string& startPath) override;
   std::optional<uint32_t> ChooseColor(uint32_t initial, const std::array<uint32_t, 16>& custom) override;
+  std::optional<std::string> AskText(const std::string& caption, const std::string& label,
+                                     const std::string& initial) override;
 
  private:
   QWidget* Parent() const { return parent_ ? parent_() : nullptr; }

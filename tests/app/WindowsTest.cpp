@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AppTestUtil.h"
@@ -295,6 +296,25 @@ TEST_F(TMainFrmTest, InformationShowsNamesAndLinuxAttributes) {
   Click("InfoFileItem");
   EXPECT_EQ(size, QString("37 × 21 pixels"));
   EXPECT_EQ(widthBehind, 37);
+  EXPECT_TRUE(f.CameraEd->parentWidget()->isHidden());  // a picture without EXIF has no photo group
+
+  // A photo's camera, exposure and date, the dialog growing to show them.
+  if (std::system("command -v cjpeg >/dev/null && command -v exiftool >/dev/null") != 0) GTEST_SKIP() << "cjpeg or exiftool missing";
+  const std::string photo = dir / "photo.jpg";
+  ASSERT_EQ(std::system(("cjpeg -outfile '" + photo + "' '" + (dir / "shown.ppm") + "' && exiftool -q -overwrite_original "
+                         "-Make=Phone -Model=P1 -ExposureTime=0.01 -FNumber=1.8 -ISO=100 '-DateTimeOriginal=2026:12:01 10:00:00' "
+                         "'-LensModel=Main 26mm' '" + photo + "'").c_str()), 0);
+  frm->OpenFile(photo, app::kOpenCommandSteps);
+  const int plainHeight = f.height();
+  QStringList lines;
+  int grown = 0;
+  ctx->RunModal = Drive([&](QDialog& d) {
+    lines = {f.CameraEd->text(), f.LensEd->text(), f.ExposureEd->text(), f.TakenEd->text()};
+    grown = d.height() - plainHeight;
+  }, QDialog::Rejected);
+  Click("InfoFileItem");
+  EXPECT_EQ(lines, QStringList({"Phone P1", "Main 26mm", "1/100 s, f/1.8, ISO 100", "2026-12-01 10:00:00"}));
+  EXPECT_GT(grown, 0);
 }
 
 TEST_F(TMainFrmTest, ChangeSizeAndCustomRotateFitThePictureAgainWithAutoResize) {

@@ -143,13 +143,12 @@ TEST(VirtualDIBListTest, RandomOperationsAgreeWithAnInMemoryModel) {
   EXPECT_EQ(DescriptorsInto(dir.path), 0);
 }
 
-TEST(VirtualDIBListTest, BlocksFollowTheGranularityAndTheEleventhMappingUnmapsTheOldest) {
+TEST(VirtualDIBListTest, BlocksArePackedAndTheEleventhMappingUnmapsTheOldest) {
   TOXVirtualDIBList store;
-  // Room made beforehand: growing the file would unmap every view.
   ASSERT_TRUE(store.ReserveBlocks(200, 100, 11, 24));
   auto* one = store.AddImage(1, 1, 24);
   ASSERT_NE(one, nullptr);
-  EXPECT_EQ(TOXVirtualDIBList::BlockSizeFor(1, 1, 24), 65536);
+  EXPECT_EQ(TOXVirtualDIBList::BlockSizeFor(1, 1, 24), 64);  // 48 header bytes and one 4-byte row
   std::vector<TOXVirtualDIBList::Entry*> entries{one};
   for (int i = 1; i < 11; ++i) entries.push_back(store.AddImage(200, 100, 24));
   EXPECT_EQ(store.MappedCount(), 10u);
@@ -174,7 +173,7 @@ TEST(VirtualDIBListTest, RefusesSizesBeyondTheGuardAndCapsReservations) {
   EXPECT_FALSE(store.ReserveBlocks(20000, 20000, 2000000000, 24));  // no such free space: nothing reserved
   EXPECT_EQ(store.FileSize(), size);
   EXPECT_TRUE(store.ReserveBlocks(100, 100, 20, 24));
-  EXPECT_EQ(store.FileSize(), size + 20 * 65536);
+  EXPECT_EQ(store.FileSize(), size + 20 * TOXVirtualDIBList::BlockSizeFor(100, 100, 24));
   EXPECT_NE(store.AddImage(100, 100, 24), nullptr);
 }
 
@@ -233,7 +232,8 @@ TEST(VirtualDIBListTest, HoldsHundredsOfThumbnailsWithTenViews) {
     entries.push_back(store.AddDib(thumb));
     ASSERT_NE(entries.back(), nullptr) << i;
   }
-  EXPECT_EQ(store.FileSize(), ox::kVirtualFileStart + 500 * 65536);  // the reservation sufficed
+  // The reservation sufficed.
+  EXPECT_EQ(store.FileSize(), ox::kVirtualFileStart + 500 * TOXVirtualDIBList::BlockSizeFor(100, 75, 24));
   EXPECT_EQ(store.MappedCount(), size_t(ox::kVirtualMaxMapped));
   for (int i = 0; i < 500; i += 37) {
     gfx::TDib* dib = store.GetDib(entries[i]);
@@ -247,4 +247,28 @@ TEST(VirtualDIBListTest, HoldsHundredsOfThumbnailsWithTenViews) {
   // Pixel (0, 0) is in the last stored row of 300 bytes; its red byte comes third.
   for (int i = 0; i < 500; i += 50) EXPECT_EQ(store.ImagePixels(entries[i])[74 * 300 + 2], uint8_t(i)) << i;
   EXPECT_EQ(store.MappedCount(), 3u);
+}
+
+TEST(VirtualDIBListTest, TenThousandSmallThumbnailsCostTheirOwnBytesAndGrowingKeepsTheViews) {
+  TOXVirtualDIBList store;
+  store.SetMaxMapped(100);
+  const int64_t block = TOXVirtualDIBList::BlockSizeFor(32, 24, 24);
+  EXPECT_EQ(block, 2368);  // 48 + 24 rows of 96 bytes, rounded up to 64
+  std::vector<TOXVirtualDIBList::Entry*> entries;
+  for (int i = 0; i < 10000; ++i) {
+    gfx::TDib thumb(32, 24, gfx::TPixelFormat::pf24bit);
+    thumb.SetPixelColor(0, 0, gfx::TColor(i & 0xFF));
+    entries.push_back(store.AddDib(thumb));
+    ASSERT_NE(entries.back(), nullptr) << i;
+    // The first pictures' views outlive the growths of the file (the first happens at the 28th picture).
+    if (i == 40) {
+      EXPECT_TRUE(store.IsMapped(entries[0]));
+      EXPECT_EQ(store.ImagePixels(entries[0])[23 * 96 + 2], 0);
+      EXPECT_EQ(store.ImagePixels(entries[39])[23 * 96 + 2], 39);
+    }
+  }
+  // Packed and grown by doubling: at most twice their own bytes (a 64 KiB block each would be 625 MiB).
+  EXPECT_GE(store.FileSize(), 10000 * block);
+  EXPECT_LE(store.FileSize(), 2 * 10000 * block);
+  for (int i = 0; i < 10000; i += 999) EXPECT_EQ(store.ImagePixels(entries[i])[23 * 96 + 2], uint8_t(i & 0xFF)) << i;
 }

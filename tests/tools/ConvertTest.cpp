@@ -227,3 +227,30 @@ TEST(Convert, SquarePixelsOnlyWhenAsked) {
   EXPECT_NE(info.output.find("Size: 100 x 83"), std::string::npos) << info.output;
   EXPECT_NE(Convert("--help").output.find("--square-pixels"), std::string::npos);
 }
+
+TEST(Convert, FramesOfAnAnimationComposedWithTheirDelays) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  testsupport::TTempDir dir;
+  const std::string gif = dir / "a.gif";
+  ASSERT_EQ(std::system(("convert -dispose none -delay 20 -size 6x4 xc:red -delay 0 \\( -size 2x2 xc:blue -set page "
+                         "+1+1 \\) \\( -size 3x1 xc:lime -set page +2+3 \\) -loop 0 " + gif + " 2>/dev/null").c_str()),
+            0);
+  TRun info = Convert("--info " + gif);
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.output.find("Frames: 3\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Canvas: 6 x 4\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Frame delays (ms): 200 0 0\n"), std::string::npos) << info.output;
+  // Each frame on the whole canvas, as ImageMagick coalesces it.
+  for (int frame : {0, 1, 2}) {
+    const std::string out = dir / ("f" + std::to_string(frame) + ".ppm");
+    TRun run = Convert("--frame " + std::to_string(frame) + " " + gif + " " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string ours = dir / "ours.rgb", theirs = dir / "theirs.rgb";
+    std::system(("convert " + out + " rgb:" + ours).c_str());
+    std::system(("convert " + gif + " -coalesce rgb:" + theirs + " 2>/dev/null").c_str());
+    const size_t frameBytes = 6 * 4 * 3;
+    EXPECT_EQ(testsupport::ReadFile(ours), testsupport::ReadFile(theirs).substr(frame * frameBytes, frameBytes))
+        << "frame " << frame;
+  }
+  EXPECT_NE(Convert("--frame 3 " + gif + " " + dir / "f3.ppm").status, 0);
+}

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <chrono>
@@ -249,6 +251,151 @@ TEST(ThumbGridTest, MouseSelectionSingleAndMultiple) {
   g.SetMultiSelectionOptions(1u << oxmoRegion);
   g.SelectAt(5 + 104, 110, Qt::ShiftModifier);  // rectangle of rows 0..1, columns 0..1
   EXPECT_EQ(g.MultiSelected(), (std::vector<int>{0, 1, 3, 4}));
+}
+
+TEST(ThumbGridTest, DrawingOfSelectionHighlightAndShortenedCaptionByPixels) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  constexpr gfx::TColor kBack = 0x00FF00, kCell = 0x404040, kFrame = 0xFF0000;  // 0x00BBGGRR
+  g.SetBackground(kBack);
+  g.SetThumbnailsBackground(kCell);
+  g.SetSelectionColor(kFrame);
+  g.SetStyle(oxmsFlat);
+  for (int i = 0; i < 2; ++i) g.AddEntry();
+  g.StorePicture(0, Solid(100, 50, 255, 0, 0));
+  g.StorePicture(1, Solid(100, 50, 255, 0, 0));
+  auto pixel = [](const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    return gfx::TColor(qRed(c)) | gfx::TColor(qGreen(c)) << 8 | gfx::TColor(qBlue(c)) << 16;
+  };
+  // Cell 0 spans x 4..103, y 4..103; its picture rows 29..78.
+  g.SetSelectedIndex(0);
+  QImage img = g.grab().toImage();
+  EXPECT_EQ(pixel(img, 50, 50), 0x0000FFu);  // the picture (red)
+  EXPECT_EQ(pixel(img, 50, 10), kCell);      // around it, the cell's colour
+  EXPECT_EQ(pixel(img, 3, 50), kFrame);      // a frame one pixel wide without the focus
+  EXPECT_EQ(pixel(img, 2, 50), kBack);
+  EXPECT_EQ(pixel(img, 110, 10), kCell);  // the other cell has no frame
+  for (int x : {105, 106, 107}) EXPECT_EQ(pixel(img, x, 10), kBack) << x;  // the gap is painted whole
+  EXPECT_EQ(pixel(img, 50, 105), kBack);
+  g.SetSelectionWidth(3);
+  g.show();
+  g.activateWindow();
+  g.setFocus();
+  if (g.hasFocus()) {
+    img = g.grab().toImage();
+    for (int x : {1, 2, 3}) EXPECT_EQ(pixel(img, x, 50), kFrame) << x;  // three pixels with the focus
+    EXPECT_EQ(pixel(img, 0, 50), kBack);
+  }
+  // The ACD style paints the selected cell's free part in the highlight colour instead of a frame.
+  g.SetSelectionStyle(oxssACD);
+  img = g.grab().toImage();
+  EXPECT_NE(pixel(img, 50, 10), kCell);
+  EXPECT_EQ(pixel(img, 50, 10), pixel(img, 8, 90));
+  EXPECT_EQ(pixel(img, 3, 50), kBack);
+  EXPECT_EQ(pixel(img, 50, 50), 0x0000FFu);
+
+  // A name wider than the cell is shortened to fit, centred, inside its band.
+  g.SetSelectionStyle(oxssAround);
+  g.BottomCaption(1)->Background = 0xFFFFFF;
+  g.BottomCaption(1)->SetCaption("a_very_long_file_name_of_a_holiday_photo_taken_in_2026.jpg");
+  img = g.grab().toImage();
+  const int band = QFontMetrics(g.BottomCaption(1)->Font).height();
+  const int y0 = 4 + 100 - band - 1;
+  int first = 1000, last = -1;
+  for (int y = y0; y < 104; ++y)
+    for (int x = 108; x < 208; ++x)
+      if (pixel(img, x, y) != 0xFFFFFFu) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  ASSERT_GE(last, 0) << "no text drawn";
+  EXPECT_GT(first, 108 + 1);
+  EXPECT_LT(last, 207 - 1);
+  EXPECT_LE(std::abs((first - 108) - (207 - last)), 4);
+}
+
+TEST(ThumbGridTest, APictureTheStoreCannotTakeIsOutOfSpaceNotDamaged) {
+  TempDir dir;
+  Save(Solid(40, 30, 0, 0, 255), (dir.path / "a.bmp").string());
+  // The store's temporary file cannot be made in a folder that does not exist.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved ? saved : "";
+  setenv("TMPDIR", (dir.path / "missing").c_str(), 1);
+  {
+    GridFixture f;
+    TOrvexMView& g = f.grid;
+    g.SetRemoveCorrupted(true);
+    g.AddEntry();
+    g.SetEntryFile(0, (dir.path / "a.bmp").string());
+    PaintAndDeliver(g, f.pool);
+    ASSERT_EQ(g.EntryCount(), 1);  // kept: the file is fine
+    EXPECT_EQ(g.PictureState(0), TOrvexMView::psNoRoom);
+    g.grab();  // and painted with its reason
+  }
+  if (saved) setenv("TMPDIR", before.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
+TEST(ThumbGridTest, WheelEventsScrollByTheirKind) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  for (int i = 0; i < 30; ++i) g.AddEntry();
+  constexpr int kStart = 300, kPitch = 104;
+  const struct {
+    const char* what;
+    QPoint pixel, angle;
+    int moved;
+  } rows[] = {
+      {"a notch down", {}, {0, -120}, kPitch},
+      {"a notch up", {}, {0, 120}, -kPitch},
+      {"a fine wheel's step is still a row", {}, {0, -15}, kPitch},
+      {"the empty event ending a gesture", {}, {0, 0}, 0},
+      {"a tilt sideways", {}, {-120, 0}, 0},
+      {"a touchpad moving 7 pixels", {0, -7}, {0, -56}, 7},
+      {"a touchpad moving back 5 pixels", {0, 5}, {0, 40}, -5},
+      {"a touchpad moving sideways", {-30, 0}, {-240, 0}, 0},
+  };
+  for (const auto& r : rows) {
+    g.SetScrollY(kStart);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), r.pixel, r.angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&g, &wheel);
+    EXPECT_EQ(g.ScrollY() - kStart, r.moved) << r.what;
+  }
+}
+
+TEST(ThumbGridTest, DoubleClickAndEnterOpenTheEntry) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  for (int i = 0; i < 6; ++i) g.AddEntry();
+  g.ClearSelection();
+  std::vector<int> opened;
+  g.OnImageOpen = [&](TOrvexMView*, int idx) { opened.push_back(idx); };
+  auto key = [&](int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(&g, &e);
+  };
+  key(Qt::Key_Return);  // nothing current yet
+  EXPECT_TRUE(opened.empty());
+  // As the platform delivers a double click: press, release, double click, release.
+  auto doubleClick = [&](QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, g.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&g, &e);
+    }
+  };
+  doubleClick(QPoint(5 + 104, 110));
+  EXPECT_EQ(opened, std::vector<int>{4});
+  EXPECT_EQ(g.SelectedIndex(), 4);
+  doubleClick(QPoint(106, 10));  // the gap between cells
+  EXPECT_EQ(opened, std::vector<int>{4});
+  g.HandleKey(Qt::Key_Left, Qt::NoModifier);
+  key(Qt::Key_Return);
+  key(Qt::Key_Enter);
+  EXPECT_EQ(opened, (std::vector<int>{4, 3, 3}));
 }
 
 struct Folder {

@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "tools/convert/ConvertFrames.h"
+
 namespace vc {
 
 namespace {
@@ -37,7 +39,8 @@ bool PrintInfo(ox::TOrvexIO& io, const std::string& fileName, std::ostream& out)
   out << "Resolution: " << p.DpiX << " x " << p.DpiY << " dpi\n";
   if (p.ColorMapCount > 0) out << "Palette entries: " << p.ColorMapCount << "\n";
   if (p.FileType == ox::oxffTIFF) out << "Pages: " << p.TiffImageCount << "\n";
-  if (p.FileType == ox::oxffGIF) out << "Frames: " << p.GifImageCount << "\n";
+  const bool animated = (p.FileType == ox::oxffGIF || p.FileType == ox::oxffPNG) && PrintFrames(fileName, out);
+  if (p.FileType == ox::oxffGIF && !animated) out << "Frames: " << p.GifImageCount << "\n";
   Field(out, "EXIF image description", p.ExifImageDescription);
   Field(out, "EXIF make", p.ExifMake);
   Field(out, "EXIF model", p.ExifModel);

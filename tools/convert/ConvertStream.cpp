@@ -22,16 +22,18 @@ bool WriterAwaitsRows(const std::string& outExt) {
 }  // namespace
 
 bool CanStreamSave(const TOptions& options, const std::string& outExt) {
-  return options.steps.empty() && !options.squarePixels && !options.toSrgb && WriterAwaitsRows(outExt);
-}
-
-bool CanStreamRotation(const TOptions& options, const std::string& outExt) {
-  return options.steps.size() == 1 && options.steps.front().kind == TStep::Rotate && !options.squarePixels && !options.toSrgb &&
+  return options.steps.empty() && !options.squarePixels && !options.toSrgb && !options.frame &&
          WriterAwaitsRows(outExt);
 }
 
+bool CanStreamRotation(const TOptions& options, const std::string& outExt) {
+  return options.steps.size() == 1 && options.steps.front().kind == TStep::Rotate && !options.squarePixels &&
+         !options.toSrgb && !options.frame && WriterAwaitsRows(outExt);
+}
+
 bool CanStreamResize(const TOptions& options) {
-  if (options.steps.empty() || options.squarePixels || options.toSrgb) return false;
+  // A frame of an animation is composed after the load, so nothing can be done while it loads.
+  if (options.steps.empty() || options.squarePixels || options.toSrgb || options.frame) return false;
   const TStep& step = options.steps.front();
   return step.kind == TStep::Resize && step.width > 0 && step.height > 0 && step.filter >= ox::rfTriangle &&
          step.filter <= ox::rfLinear;

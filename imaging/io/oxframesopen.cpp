@@ -1,0 +1,30 @@
+// Which frame source reads a file: chosen by the file's content, so a misnamed file still plays.
+#include <cstring>
+
+#include "imaging/io/APNGFrames.h"
+#include "imaging/io/GIFFrames.h"
+#include "imaging/io/oxframes.h"
+
+namespace ox {
+
+std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& fileName) {
+  std::unique_ptr<TOXStream> stream;
+  uint8_t head[8] = {};
+  try {
+    stream = std::make_unique<TOXFileStream>(fileName, fmOpenRead);
+  } catch (...) {
+    return nullptr;
+  }
+  if (stream->Read(head, 8) != 8) return nullptr;
+  stream->SetPosition(0);
+  std::unique_ptr<TFrameSource> source;
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(head, "GIF", 3) == 0)
+    source = TGifFrameSource::Open(std::move(stream));
+  else if (std::memcmp(head, kPngSignature, 8) == 0)
+    source = TApngFrameSource::Open(std::move(stream));
+  if (!source || source->FrameCount() < 2) return nullptr;
+  return source;
+}
+
+}  // namespace ox

@@ -1,0 +1,38 @@
+// Composed frames and frame delays of animated files for the command line.
+#include "tools/convert/ConvertFrames.h"
+
+#include "imaging/io/oxframes.h"
+#include "imaging/model/oxmask.h"
+
+namespace vc {
+
+bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, std::string& reason) {
+  std::unique_ptr<ox::TFrameSource> source = ox::OpenFrameSource(fileName);
+  if (!source) {
+    reason = "not an animated picture";
+    return false;
+  }
+  if (frame >= source->FrameCount()) {
+    reason = "it has " + std::to_string(source->FrameCount()) + " frames";
+    return false;
+  }
+  ox::TFrameSequence frames(std::move(source));
+  const ox::TComposedFrame* composed = frames.Frame(frame, reason);
+  if (!composed) return false;
+  ox::TOXMask alpha;
+  ox::TFrameSequence::ToPicture(*composed, dib, alpha);
+  return true;
+}
+
+bool PrintFrames(const std::string& fileName, std::ostream& out) {
+  std::unique_ptr<ox::TFrameSource> source = ox::OpenFrameSource(fileName);
+  if (!source) return false;
+  out << "Frames: " << source->FrameCount() << "\n";
+  out << "Canvas: " << source->CanvasWidth() << " x " << source->CanvasHeight() << "\n";
+  out << "Frame delays (ms):";
+  for (int i = 0; i < source->FrameCount(); ++i) out << " " << source->Info(i).delayMs;
+  out << "\n";
+  return true;
+}
+
+}  // namespace vc

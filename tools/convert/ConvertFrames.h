@@ -1,0 +1,19 @@
+// Frames of animated GIF and PNG files for vantrel-convert: a composed frame as the picture, and the
+// frame count and delays for --info.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "platform/gfx/Dib.h"
+
+namespace vc {
+
+// Frame `frame` of an animated file composed on its canvas into dib; false (with the reason) when the file
+// is not animated, has no such frame or cannot be read.
+bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, std::string& reason);
+// "Frames: n", the canvas and "Frame delays (ms): ..." of an animated file; false (nothing printed) for
+// another file.
+bool PrintFrames(const std::string& fileName, std::ostream& out);
+
+}  // namespace vc
