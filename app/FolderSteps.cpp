@@ -35,7 +35,8 @@ const std::vector<std::string>& TFolderSteps::Files(const std::string& folder) {
   const QFileInfoList entries = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::Hidden);
   for (const QFileInfo& f : entries) {
     const std::string name = f.fileName().toStdString();
-    if (ox::LoadFormatOfExtension(ox::LowerExtension(name)) != ox::oxffUnknown) files_.push_back(name);
+    if (ox::LoadFormatOfExtension(ox::LowerExtension(name)) != ox::oxffUnknown || ox::IsKnownFileExtension(name))
+      files_.push_back(name);
   }
   std::sort(files_.begin(), files_.end(), platform::NaturalLess);
   return files_;

@@ -22,9 +22,10 @@ const char* const kLastWallpaperKey = "Path to last WallPaper";
 // The address "Send Feedback..." writes to.
 const char* const kFeedbackAddress = "mailto:feedback@vantrel.org?Subject=Vantrel%20Project";
 
-// What every desktop reads itself; TIFF too, unless it is fax coded.
+// What every desktop reads itself (WebP too: desktops ship their own wallpapers as WebP); TIFF too, unless it
+// is fax coded.
 bool DesktopReads(const std::string& ext) {
-  for (const char* e : {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif"})
+  for (const char* e : {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".webp"})
     if (ext == e) return true;
   return false;
 }
@@ -93,7 +94,7 @@ std::string TMainFrm::WallpaperPicture(const std::string& path) {
   if (path.empty() || !fs::is_regular_file(path, ec)) return {};
   const std::string ext = ox::LowerExtension(path);
   if (DesktopReads(ext) || ((ext == ".tif" || ext == ".tiff") && !IsFaxTiff(path))) return path;
-  // A file of a kind we don't read (the desktop's own WebP, SVG or slide show, put back by "Previous
+  // A file of a kind we don't read (the desktop's own SVG or slide show, put back by "Previous
   // Wallpaper") was the desktop's wallpaper before: it reads it, as it is.
   if (!ox::IsKnownFileExtension(path)) return path;
   // Made from the file, never from the edited picture on screen.

@@ -34,6 +34,12 @@ constexpr int kMaxDpiStretch = 16;
 // 640 x 480, netpbm the picture's own size), never the shape of a pixel.
 bool ResolutionGivesPixelShape(TOXFileFormat f) { return f != oxffPCX; }
 
+// The codec of a registered format of this library, null for one registered by procedures alone.
+const TBuiltInCodec* RegisteredCodec(TOXFileFormat f) {
+  const TOXFileFormatInfo* rec = FindFormatById(f);
+  return rec ? rec->Codec.get() : nullptr;
+}
+
 bool HasHeaderBlock(TOXFileFormat f) { return f == oxffTIFF || f == oxffPCX || f == oxffJPEG; }
 
 const char* HeaderTag(TOXFileFormat f) { return f == oxffTIFF ? "TIFF" : f == oxffPCX ? "PCX2" : "JFIF"; }
@@ -205,7 +211,8 @@ void TOrvexIO::RunLoad(TOXFileFormat format, TOXStream& stream, const std::strin
   TProgressRec progress;
   PrepareProgress(progress);
   int64_t restoreTo = -1;
-  if (regProc) {
+  if (regProc && !codec) codec = RegisteredCodec(format);
+  if (regProc && !codec) {
     (*regProc)(stream, bitmap_, Params, false, progress);
   } else {
     TReadCall call{stream, bitmap_, Params, progress};
@@ -395,11 +402,11 @@ void TOrvexIO::WriteStream(TOXStream& stream, TOXFileFormat format, const TOXReg
     bitmap_->SetPixelFormat(gfx::TPixelFormat::pf24bit);
   TProgressRec progress;
   PrepareProgress(progress);
-  if (regProc) {
+  const TBuiltInCodec* codec = regProc ? RegisteredCodec(format) : BuiltInCodec(format);
+  if (regProc && !codec) {
     (*regProc)(stream, *bitmap_, Params, progress);
     return;
   }
-  const TBuiltInCodec* codec = BuiltInCodec(format);
   if (!codec || !codec->Write) {
     Aborted = true;
     return;
@@ -494,7 +501,14 @@ void TOrvexIO::ReadParamsOnly(TOXStream& stream, TOXFileFormat format, int64_t d
     return;
   }
   const TOXFileFormatInfo* rec = FindFormatById(format);
-  if (rec && rec->ReadProc) rec->ReadProc(stream, nullptr, Params, true, progress);
+  if (rec && rec->Codec) {
+    TReadCall call{stream, nullptr, Params, progress};
+    call.ParamsOnly = true;
+    call.DataLength = dataLength;
+    Failure = RunCodecRead(*rec->Codec, format, call);
+  } else if (rec && rec->ReadProc) {
+    rec->ReadProc(stream, nullptr, Params, true, progress);
+  }
 }
 
 void TOrvexIO::ReadParamsFromFileFormat(const std::string& fileName, TOXFileFormat format) {

@@ -245,6 +245,12 @@ struct TIOParamsData : TExifData {
   TOXRGB PngBackground{};
   uint8_t PngFilter = 0;
   int PngCompressionLevel = 5;
+  // WebP: what a save encodes with (quality 0..100 of lossy files, effort 0..6); a read tells lossless
+  bool WebpLossless = false;
+  int WebpQuality = 75;
+  int WebpMethod = 4;
+  // Camera RAW: the full demosaiced decode instead of the camera's embedded preview
+  bool RawFullDecode = false;
   // Targa
   int TgaXOrigin = 0, TgaYOrigin = 0;
   bool TgaCompressed = true;

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "imaging/io/oxmodernformats.h"
+
 namespace ox {
 
 namespace {
@@ -54,7 +56,11 @@ std::vector<TOXFileFormatInfo> BuiltIns() {
 }  // namespace
 
 std::vector<TOXFileFormatInfo>& FileFormatRegistry() {
-  static std::vector<TOXFileFormatInfo> registry = BuiltIns();
+  static std::vector<TOXFileFormatInfo> registry = [] {
+    auto list = BuiltIns();
+    for (auto& f : ModernFormats()) list.push_back(std::move(f));
+    return list;
+  }();
   return registry;
 }
 

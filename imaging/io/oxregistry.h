@@ -3,12 +3,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/io/oxioparams.h"
 
 namespace ox {
+
+struct TBuiltInCodec;
 
 using TOXRegReadProc =
     std::function<void(TOXStream& stream, gfx::TDib* dib, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress)>;
@@ -22,9 +25,13 @@ struct TOXFileFormatInfo {
   TOXRegReadProc ReadProc;
   TOXRegWriteProc WriteProc;
   TOXRegDetectProc DetectProc;
+  // A format of this library that the I/O component runs like a built-in codec (alpha mask, failure reasons);
+  // it takes the place of the three procedures above.
+  std::shared_ptr<const TBuiltInCodec> Codec;
 };
 
-// The process-wide list, in registration order (the built-ins first, by id).
+// The process-wide list, in registration order (the built-ins first, by id, then the formats over outside
+// libraries that this build has).
 std::vector<TOXFileFormatInfo>& FileFormatRegistry();
 // Adds a format; its id should be above 9999 so that it never meets a built-in one.
 void RegisterFileFormat(TOXFileFormatInfo info);

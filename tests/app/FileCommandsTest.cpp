@@ -354,7 +354,7 @@ TEST_F(TMainFrmTest, WallpaperPlacementsAndThePreviousOne) {
   // Putting the previous one back does not forget it.
   ini.Reload();
   EXPECT_EQ(ini.ReadString("Parameters", "Path to last WallPaper", ""), older);
-  // The desktop's own wallpaper in a format we don't read (GNOME's default is a WebP) goes back as it is.
+  // The desktop's own wallpaper goes back as it is: a WebP (GNOME's default), or a format we don't read.
   for (const char* name : {"adwaita-l.webp", "drawing.svg", "slides.xml"}) {
     const std::string own = dir / name;
     WriteFile(own, "not ours to read");

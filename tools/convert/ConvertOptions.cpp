@@ -50,7 +50,7 @@ const char* UsageText() {
        vantrel-convert --info INPUT
 
 Converts INPUT to OUTPUT; the output format follows OUTPUT's extension (.bmp .pbm .pgm .ppm .pxm .pcx
-.tga .gif .tif .jpg .png ...). The input format follows INPUT's extension, or its content when the
+.tga .gif .tif .jpg .png .webp ...). The input format follows INPUT's extension, or its content when the
 extension is unknown.
 
 Reading:
@@ -66,7 +66,11 @@ Reading:
                       profile; by default pixels and profile are kept as they are
 Writing (in brackets: the page and field of the viewer's parameters dialog, shown by Save As, that
 sets the same value):
-  --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50) [JPEG: Quality]
+  --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50) [JPEG: Quality];
+                      WebP quality 0..100 of a lossy file (default 75)
+  --lossless          WebP: lossless file
+  --method M          WebP: encoder effort 0 (fastest) .. 6 (smallest file), default 4
+  --raw-preview       camera RAW: read the camera's embedded preview instead of decoding the sensor data
   --progressive       JPEG progressive file [JPEG: Progressive]
   --compression NAME  TIFF: none, huffman, g3, g3-2d, g4, lzw, packbits [TIFF: Compression]
                       BMP, PCX, Targa: rle or none [BMP, PCX: Compression; TGA: Compression]
@@ -111,6 +115,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       if (s != 1 && s != 2 && s != 4 && s != 8) throw std::invalid_argument("--scale expects 1, 2, 4 or 8");
       o.scale = s;
     } else if (a == "--quality") o.quality = ParseInt(a, value(), 1, 100);
+    else if (a == "--lossless") o.lossless = true;
+    else if (a == "--method") o.method = ParseInt(a, value(), 0, 6);
+    else if (a == "--raw-preview") o.rawPreview = true;
     else if (a == "--square-pixels") o.squarePixels = true;
     else if (a == "--keep-orientation") o.keepOrientation = true;
     else if (a == "--to-srgb") o.toSrgb = true;
@@ -160,7 +167,10 @@ void ApplyParams(const TOptions& o, ox::TIOParamsVals& p, const std::string& ext
   if (o.frame) p.GifImageIndex = *o.frame;
   if (o.index) p.IcoImageIndex = p.CurImageIndex = *o.index;
   if (o.scale) p.JpegScaleMode = uint8_t(*o.scale == 1 ? 1 : *o.scale == 2 ? 2 : *o.scale == 4 ? 3 : 4);
-  if (o.quality) p.JpegQuality = *o.quality;
+  if (o.quality) p.JpegQuality = p.WebpQuality = *o.quality;
+  p.WebpLossless = o.lossless;
+  if (o.method) p.WebpMethod = *o.method;
+  p.RawFullDecode = !o.rawPreview;
   if (o.pngLevel) p.PngCompressionLevel = *o.pngLevel;
   p.JpegProgressive = o.progressive;
   p.GifInterlaced = p.PngInterlaced = o.interlaced;

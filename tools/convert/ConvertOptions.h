@@ -26,6 +26,9 @@ struct TOptions {
   std::optional<int> page, frame, index, quality, bits, scale, pngLevel;
   std::optional<std::string> compression, bmpVersion;
   bool interlaced = false, progressive = false;
+  // WebP: lossless output. Camera RAW: the embedded preview rather than the full decode.
+  std::optional<int> method;
+  bool lossless = false, rawPreview = false;
   // Resample non-square pixels (the file's two resolutions differ) to square ones after reading.
   bool squarePixels = false;
   // The stored pixels of a picture whose orientation tag says it shows turned.
