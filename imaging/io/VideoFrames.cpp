@@ -62,6 +62,10 @@ std::unique_ptr<TVideoFrameSource> TVideoFrameSource::Open(std::unique_ptr<TOXSt
   source->stream_ = std::move(stream);
   source->reader_ = platform::OpenVideo(BytesOf(*source->stream_), reason);
   if (!source->reader_) return nullptr;
+  if (!CanvasAllowed(source->reader_->Width(), source->reader_->Height())) {
+    reason = "its frames are too large to play";
+    return nullptr;
+  }
   TFrameInfo& info = source->info_;
   info.width = source->reader_->Width();
   info.height = source->reader_->Height();

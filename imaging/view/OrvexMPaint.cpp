@@ -172,8 +172,10 @@ int TOrvexMView::DeliverPending() {
 std::vector<int> TOrvexMView::PaintedCells() {
   std::vector<int> cells;
   const int cw = ClientWidth(), ch = ClientHeight();
+  // Single display shows one entry: the one playing, or the one chosen to be shown.
+  const int first = displayMode_ == mdSingle ? SingleIndex() : 0;
   const int n = displayMode_ == mdSingle ? std::min(EntryCount(), 1) : EntryCount();
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i < first + n; ++i) {
     Entry& e = *entries_[size_t(i)];
     const int left = e.x - scrollX_, top = e.y - scrollY_;
     if (left >= cw || top >= ch || left + thumbW_ <= 0 || top + thumbH_ <= 0) continue;
@@ -209,9 +211,10 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
   const QColor highlightText = platform::ToQColor(System().ResolveColor(platform::SysColorValue(platform::scHighlightText)));
   QRegion rest(0, 0, client.width(), client.height());
   const std::vector<int> cells = PaintedCells();
+  const int first = displayMode_ == mdSingle ? SingleIndex() : 0;
   const int n = displayMode_ == mdSingle ? std::min(EntryCount(), 1) : EntryCount();
   auto nextCell = cells.begin();
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i < first + n; ++i) {
     if (OnDrawProgress && n > 1) OnDrawProgress(this, int(int64_t(i) * 100 / n), i);
     if (nextCell == cells.end() || *nextCell != i) continue;
     ++nextCell;
