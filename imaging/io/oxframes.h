@@ -41,9 +41,10 @@ constexpr int kMinFrameDelayMs = 10;
 constexpr int kTinyFrameDelayMs = 100;
 constexpr int PlaybackDelay(int delayMs) { return delayMs <= kMinFrameDelayMs ? kTinyFrameDelayMs : delayMs; }
 
-// The largest canvas played (64 megapixels): composing holds a few canvases of four bytes a pixel at once.
+// The largest canvas played (32 megapixels, an 8K film frame): composing holds a few canvases of four bytes a
+// pixel at once.
 // A larger picture is still shown, as a still.
-constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
+constexpr int64_t kMaxCanvasPixels = int64_t(1) << 25;
 constexpr bool CanvasAllowed(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxCanvasPixels / h; }
 
 // One frame's own pixels: BGRA words (blue in the low byte), straight alpha, rows from the top.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "imaging/io/oxio.h"
+#include "imaging/io/oxmodernformats.h"
 #include "imaging/proc/oxcolourmanage.h"
 #include "imaging/proc/oxorient.h"
 #include "imaging/view/OXThumbCache.h"
@@ -89,6 +90,9 @@ static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
     res.pictureWidth = swap ? io.Params.Height : io.Params.Width;
     res.pictureHeight = swap ? io.Params.Width : io.Params.Height;
     res.pictureBits = io.Params.BitsPerSample * io.Params.SamplesPerPixel;
+    const TOXFileFormat type = io.Params.FileType;
+    if (type == oxffGIF || type == oxffVideo) res.frames = std::max(io.Params.GifImageCount, 1);
+    if (type == oxffTIFF) res.frames = std::max(io.Params.TiffImageCount, 1);
   }
   const QString abs = QFileInfo(QString::fromStdString(r.fileName)).absoluteFilePath();
   const int longest = std::max(r.boxW, r.boxH);

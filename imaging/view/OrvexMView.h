@@ -285,6 +285,7 @@ class TOrvexMView : public TOXView {
   void LendCurrent();
   void ReleaseCurrent();
   void DrawCell(QPainter& p, int i, const QColor& highlight, const QColor& highlightText);
+  static void DrawFrameBadge(QPainter& p, const QRect& picture, int frames);
   QRect ClientRect() const;
 
   std::vector<std::unique_ptr<Entry>> entries_;
