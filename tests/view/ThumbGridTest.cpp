@@ -590,6 +590,23 @@ TEST(ThumbGridTest, ALargeEnoughExifThumbnailIsUsedInsteadOfDecoding) {
   EXPECT_EQ(res.picture.ScanLine(10)[2], 250);
 }
 
+TEST(ThumbGridTest, ThumbnailsCountTheFramesAndPagesOfAFile) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TempDir dir;
+  const std::string d = dir.path.string();
+  ASSERT_EQ(std::system(("convert -size 20x10 xc:red xc:blue xc:lime -loop 0 '" + d + "/a.gif' && "
+                         "convert -size 20x10 xc:red xc:blue '" + d + "/p.tif' && "
+                         "convert -size 20x10 xc:red '" + d + "/s.gif'").c_str()),
+            0);
+  for (const auto& [name, frames] : {std::pair{"a.gif", 3}, {"p.tif", 2}, {"s.gif", 1}}) {
+    TThumbRequest r;
+    r.fileName = d + "/" + name;
+    const TThumbResult res = LoadThumbnail(r);
+    EXPECT_TRUE(res.ok) << name;
+    EXPECT_EQ(res.frames, frames) << name;
+  }
+}
+
 // ---------------------------------------------------------------- shared thumbnail cache
 
 struct CacheHome {
