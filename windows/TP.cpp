@@ -36,6 +36,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Ui.h"
+#include "windows/TPTransfer.h"
 
 namespace app {
 
@@ -78,6 +79,10 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   connect(CopyPathItem, &QAction::triggered, this, [this] { CopyPathItemClick(); });
   OpenFolderItem = AddItem(file, "Open Containing Folder", {}, -1);
   connect(OpenFolderItem, &QAction::triggered, this, [this] { OpenFolderItemClick(); });
+  CopyToItem = AddItem(file, "Copy to Folder...", {}, -1);
+  connect(CopyToItem, &QAction::triggered, this, [this] { TransferItemClick(false); });
+  MoveToItem = AddItem(file, "Move to Folder...", {}, -1);
+  connect(MoveToItem, &QAction::triggered, this, [this] { TransferItemClick(true); });
   RenameItem = AddItem(file, "Rename...", Qt::Key_F2, -1);
   connect(RenameItem, &QAction::triggered, this, [this] { RenameItemClick(); });
   TrashItem = AddItem(file, "Move to Trash", Qt::Key_Delete, -1);
@@ -182,7 +187,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
     QMenu menu(this);
     menu.addActions({OpenItem, OpenInNewWindowItem, CopyPathItem, OpenFolderItem});
     menu.addSeparator();
-    menu.addActions({RenameItem, TrashItem});
+    menu.addActions({CopyToItem, MoveToItem, RenameItem, TrashItem});
     menu.exec(OrvexMView->mapToGlobal(at));
   });
   OrvexView = new ox::TOrvex(Splitter, setup_.services.system);
@@ -550,6 +555,37 @@ void TThumbnailsFrm::TrashItemClick() {
   NumberEntries();
   OrvexMViewImageSelect(OrvexMView->SelectedIndex());
   if (!failed.empty()) ReportError("Cannot move \"" + failed + "\" to the Trash.");
+}
+
+void TThumbnailsFrm::TransferItemClick(bool move) {
+  const std::vector<int> chosen = SelectedEntries();
+  std::vector<std::string> files;
+  for (int i : chosen) files.push_back(OrvexMView->EntryFile(i));
+  if (files.empty() || !setup_.services.ui) return;
+  platform::TUi& ui = *setup_.services.ui;
+  const std::string folder =
+      ui.ChooseFolder(move ? "Move to Folder" : "Copy to Folder", transferFolder_.empty() ? folder_ : transferFolder_);
+  if (folder.empty()) return;
+  transferFolder_ = folder;
+  const TTransferResult result = TransferFiles(files, folder, move, [&](const std::string& target) {
+    const QFileInfo info(QString::fromStdString(target));
+    const platform::TMsgAnswer a = ui.MessageBox(
+        "Replace file",
+        "\"" + info.fileName().toStdString() + "\" already exists in\n\"" + info.absolutePath().toStdString() +
+            "\".\n\nReplace it?",
+        platform::TMsgButtons::YesNoCancel, platform::TMsgKind::Question);
+    return a == platform::TMsgAnswer::Yes ? TReplaceAnswer::Replace
+           : a == platform::TMsgAnswer::No ? TReplaceAnswer::Skip
+                                           : TReplaceAnswer::Stop;
+  });
+  if (move && !result.done.empty()) {
+    OrvexMView->BeginUpdateBlock();
+    for (size_t k = result.done.size(); k-- > 0;) OrvexMView->DeleteEntry(chosen[result.done[k]]);
+    OrvexMView->EndUpdateBlock();
+    NumberEntries();
+    OrvexMViewImageSelect(OrvexMView->SelectedIndex());
+  }
+  if (!result.failure.empty()) ReportError(result.failure);
 }
 
 void TThumbnailsFrm::OrvexMViewImageSelect(int index) {

@@ -66,6 +66,7 @@ class TThumbnailsFrm : public QMainWindow {
   ox::TOrvex* OrvexView;
   // The commands on the selected pictures, in "File" and the grid's context menu.
   QAction *OpenItem, *OpenInNewWindowItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
+  QAction *CopyToItem, *MoveToItem;
   // "Captions" off gives the picture the whole cell.
   QAction* CaptionsItem;
   QAction *CloseItem, *DirectoryTreeItem, *PreviewItem, *ACDStyleItem, *SavePosItem, *OnTopItem, *UpdateItem,
@@ -98,6 +99,8 @@ class TThumbnailsFrm : public QMainWindow {
   void RenameItemClick();
   // The selected pictures to the Trash after the main window's question.
   void TrashItemClick();
+  // Copy to Folder... and Move to Folder...: the chosen pictures into a folder the user picks.
+  void TransferItemClick(bool move);
   void DirectoryBoxChange(int index);
   // Lists the folder the tree's selection rests on (a short while after the last move).
   void DirectoryTreeBoxChange();
@@ -154,6 +157,7 @@ class TThumbnailsFrm : public QMainWindow {
   QTimer refreshTimer_, treeTimer_;
   QFileSystemModel* dirModel_ = nullptr;
   std::string folder_;
+  std::string transferFolder_;  // the last folder pictures were copied or moved to
   // The picture to select once its folder is listed.
   std::string wantedFile_;
   int thumbSize_ = 0;

@@ -416,6 +416,62 @@ TEST_F(TThumbnailsTest, ThreePicturesChosenWithCtrlAndShiftGoToTheTrashAfterTheM
   EXPECT_EQ(ui.Boxes.back().text, "Delete file \n\n\"" + dir / "a.ppm" + "\"\n\nto Trash?");
 }
 
+TEST_F(TThumbnailsTest, CopyAndMoveToAFolderReplaceOnlyWhatTheUserAllows) {
+  Picture("a.ppm", 4, 4, 1);
+  Picture("b.ppm", 5, 5, 2);
+  Picture("c.ppm", 6, 6, 3);
+  testsupport::TTempDir other;
+  testsupport::WriteFile(other / "b.ppm", "theirs");
+  const std::string a = testsupport::ReadFile(dir / "a.ppm"), b = testsupport::ReadFile(dir / "b.ppm");
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  auto chooseAAndB = [&] {
+    g.SetSelectedIndex(0);
+    g.SelectAt(g.EntryColumn(1) * (g.ThumbWidth() + 4) + 10, 10, Qt::ShiftModifier);
+    ASSERT_EQ(t.SelectedEntries(), (std::vector<int>{0, 1}));
+  };
+
+  // Copy: "No" at the name taken keeps their b; a is copied; the folder shown keeps all three.
+  chooseAAndB();
+  ui.FolderResults = {other.path.string()};
+  ui.Answers = {platform::TMsgAnswer::No};
+  t.CopyToItem->trigger();
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_EQ(ui.Boxes[0].caption, "Replace file");
+  EXPECT_EQ(ui.Boxes[0].text, "\"b.ppm\" already exists in\n\"" + other.path.string() + "\".\n\nReplace it?");
+  EXPECT_EQ(testsupport::ReadFile(other / "a.ppm"), a);
+  EXPECT_EQ(testsupport::ReadFile(other / "b.ppm"), "theirs");
+  EXPECT_EQ(g.EntryCount(), 3);
+
+  // Cancel at the first question moves nothing.
+  chooseAAndB();
+  ui.FolderResults = {other.path.string()};
+  ui.Answers = {platform::TMsgAnswer::Cancel};
+  t.MoveToItem->trigger();
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.ppm"));
+  EXPECT_EQ(g.EntryCount(), 3);
+
+  // Move with "Yes" to both: they leave this folder and the grid, replacing what was there.
+  chooseAAndB();
+  ui.FolderResults = {other.path.string()};
+  ui.Answers = {platform::TMsgAnswer::Yes, platform::TMsgAnswer::Yes};
+  t.MoveToItem->trigger();
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.ppm"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.ppm"));
+  EXPECT_EQ(testsupport::ReadFile(other / "b.ppm"), b);
+  ASSERT_EQ(g.EntryCount(), 1);
+  EXPECT_EQ(g.EntryFile(0), dir / "c.ppm");
+
+  // Into the folder it is already in: refused, saying so.
+  g.SetSelectedIndex(0);
+  ui.FolderResults = {dir.path.string()};
+  t.MoveToItem->trigger();
+  EXPECT_NE(ui.Boxes.back().text.find("is already in"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "c.ppm"));
+}
+
 TEST_F(TThumbnailsTest, RenameNeverReplacesAFile) {
   Picture("a.ppm", 4, 4, 1);
   Picture("b.ppm", 5, 5, 2);
