@@ -2,6 +2,7 @@
 #include "windows/TP.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractFileIconProvider>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -41,6 +42,21 @@
 namespace app {
 
 namespace {
+
+// Folder icons alone, from the theme: never a look inside a file. Shared, and kept to the end, since the model
+// that uses it is deleted after its window's members.
+class TFolderIcons : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override { return info.isDir() ? icon(Folder) : QIcon(); }
+  // The type column is hidden: the stock one names the MIME type read from the file.
+  QString type(const QFileInfo& info) const override { return info.isDir() ? "Folder" : "File"; }
+};
+
+TFolderIcons& FolderIcons() {
+  static TFolderIcons icons;
+  return icons;
+}
 
 constexpr int kTopPanelHeight = 25, kDriveBoxWidth = 179, kTreeWidth = 185, kPreviewWidth = 270;
 constexpr int kDefaultLeft = 100, kDefaultTop = 100, kDefaultHeight = 540, kDefaultWidth = 830;
@@ -155,6 +171,9 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   treeLayout->setContentsMargins(0, 0, 0, 0);
   DirectoryTreeBox = new QTreeView(fr2);
   dirModel_ = new QFileSystemModel(this);
+  // The tree shows folders only: the stock provider would open every file of a folder listed to guess its
+  // type for an icon never shown.
+  dirModel_->setIconProvider(&FolderIcons());
   dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   dirModel_->setRootPath("/");
   DirectoryTreeBox->setModel(dirModel_);
@@ -312,10 +331,12 @@ void TThumbnailsFrm::SetFolder(const std::string& folder) {
   if (f == folder_ && listed_) return;
   folder_ = f;
   listed_ = false;
-  ShowFolderInTree();
   ShowPlaceOfFolder();
-  // Until the window is first shown the folder is only remembered: program start reads no headers.
-  if (shown_) ListFolder();
+  // Until the window is first shown the folder is only remembered: program start reads neither the folder
+  // nor a header.
+  if (!shown_) return;
+  ShowFolderInTree();
+  ListFolder();
 }
 
 // The places box names the place the folder lies in: the deepest one that holds it.
@@ -339,6 +360,7 @@ void TThumbnailsFrm::ShowPlaceOfFolder() {
 // below it: the folder is scrolled to again after every listing on its way. Only as far as it takes to
 // show it: a folder the user just clicked must not move away under the mouse before the button is up.
 void TThumbnailsFrm::ShowFolderInTree() {
+  if (!shown_) return;
   const QModelIndex at = dirModel_->index(QString::fromStdString(folder_));
   if (!at.isValid()) return;
   if (DirectoryTreeBox->currentIndex() != at) {
@@ -640,6 +662,7 @@ void TThumbnailsFrm::showEvent(QShowEvent* e) {
   ApplyOptions();
   if (RememberLastFolderItem->isChecked()) WriteFolder();
   else SetFolder(DefaultFolder());
+  ShowFolderInTree();
   if (!listed_) ListFolder();
   OrvexMView->setFocus(Qt::ActiveWindowFocusReason);
 }

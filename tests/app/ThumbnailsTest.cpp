@@ -12,6 +12,9 @@
 #include <QSlider>
 #include <QWheelEvent>
 #include <QTest>
+#include <QThread>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +229,39 @@ TEST_F(TThumbnailsTest, DoubleClickOrEnterOpensThePictureInTheMainWindow) {
   Click("ThumbnailsItem");
   ASSERT_EQ(g.EntryFile(g.SelectedIndex()), dir / "z59.ppm");
   EXPECT_EQ(g.CellVisibility(g.SelectedIndex()), 2);
+}
+
+TEST_F(TThumbnailsTest, ProgramStartOpensNothingInTheBrowsersFolder) {
+  // The tree lists every folder on the way to the one it shows: the files beside them too.
+  testsupport::TTempDir photos;
+  for (const char* n : {"a.ppm", "b.ppm"}) testsupport::WritePpm(photos / n, 4, 4, 1);
+  testsupport::WriteFile(photos / "notes", "a file whose type only its content tells");
+  std::filesystem::create_directory(photos.path / "holiday");
+  testsupport::WritePpm(photos / "holiday/c.ppm", 4, 4, 1);
+  {
+    app::TIniFile ini(IniPath());
+    ini.WriteString("Thumbnails", "Directory", (photos.path / "holiday").string());
+  }
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, photos.path.c_str(), IN_OPEN), 0);
+  auto opens = [&] {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t total = 0;
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) total += n;
+    return total;
+  };
+  Start();
+  // The folder tree lists in a thread of its own and reports on the event loop: give it time to.
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+  EXPECT_EQ(opens(), 0) << "the hidden thumbnails window read its folder at program start";
+  Click("ThumbnailsItem");
+  Settle();
+  EXPECT_GT(opens(), 0);
+  close(watch);
 }
 
 TEST_F(TThumbnailsTest, AFolderWithALineBreakInItsNameIsShownButNotRemembered) {
