@@ -1,5 +1,8 @@
 // The notification area, always on top, the double-click actions and the About box of the main window.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -59,11 +62,17 @@ TEST_F(TWindowInputTest, TrayStates) {
     const bool closed = c.event == TEvent::Close && frm->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(frm->isVisible(), c.visible);
-    if (c.visible) EXPECT_EQ(frm->isMinimized(), c.minimized);
+    if (c.visible) {
+      EXPECT_EQ(frm->isMinimized(), c.minimized);
+    }
     EXPECT_EQ(frm->HiddenInTray(), c.inTray);
     EXPECT_EQ(tray.Present(), c.inTray);
-    if (c.event == TEvent::Close) EXPECT_EQ(closed, !c.inTray);
-    if (c.inTray) EXPECT_EQ(tray.Tip, "Vantrel");
+    if (c.event == TEvent::Close) {
+      EXPECT_EQ(closed, !c.inTray);
+    }
+    if (c.inTray) {
+      EXPECT_EQ(tray.Tip, "Vantrel");
+    }
   }
 }
 
