@@ -43,10 +43,14 @@ void TMainFrm::RestoreItemClick() {
   if (Services().tray) Services().tray->Remove();
   if (!hiddenInTray_ && !isMinimized()) return;
   hiddenInTray_ = false;
-  if (maximizedBeforeTray_)
+  if (fullScreenActive_) {
+    show();
+    Services().window->SetFullScreen(true);
+  } else if (maximizedBeforeTray_) {
     showMaximized();
-  else
+  } else {
     showNormal();
+  }
   raise();
   activateWindow();
 }

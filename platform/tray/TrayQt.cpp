@@ -12,7 +12,7 @@ namespace {
 constexpr int kWatchMs = 1000;
 }
 
-TTrayQt::TTrayQt() : icon_(std::make_unique<QSystemTrayIcon>()), menu_(std::make_unique<QMenu>()) {
+TTrayQt::TTrayQt() : menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
   QIcon icon = QApplication::windowIcon();
   if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
   icon_->setIcon(icon);

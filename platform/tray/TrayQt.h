@@ -23,8 +23,9 @@ class TTrayQt : public TTray {
 
  private:
   void Watch();
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  // The menu outlives the icon that shows it.
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
   std::vector<TTrayMenuItem> items_;
   // Qt tells nobody when a panel ends: asked again at each tick.
   QTimer watch_;

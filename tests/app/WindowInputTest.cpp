@@ -111,6 +111,15 @@ TEST_F(TWindowInputTest, TrayMenuAndAVanishingTray) {
   EXPECT_TRUE(frm->isVisible());
   EXPECT_FALSE(frm->HiddenInTray());
 
+  // A full-screen window comes back full screen, whatever the window manager made of its hiding.
+  Click("FullScreenItem");
+  Click("MinToTrayItem");
+  window.FullScreen = false;
+  ASSERT_TRUE(tray.Choose("Open"));
+  EXPECT_TRUE(window.FullScreen);
+  EXPECT_TRUE(frm->isVisible());
+  Click("FullScreenItem");
+
   // "Halt" asks nothing, even about edits.
   tray.SetHost(true);
   Click("MinToTrayItem");
