@@ -302,6 +302,8 @@ class TMainFrm : public QMainWindow {
   void BuildHelpMenu(QMenu* help);
   // The tray's menu and events; the icon itself comes only when the window hides.
   void BuildTray();
+  // "Open" and "Halt", with their pictures when the menus show icons.
+  void SetTrayMenu(bool icons);
   void HideInTray();
   // The file operations' items in the File, Edit and Image menus (NPFile.cpp).
   void BuildFileCommands(QMenu* file, QMenu* edit, QMenu* image);

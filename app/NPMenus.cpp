@@ -257,6 +257,7 @@ void TMainFrm::ApplyMenuStyle() {
 void TMainFrm::ApplyMenuIcons() {
   const bool show = !Item("IconsMenuItem") || Item("IconsMenuItem")->isChecked();
   for (auto& [name, action] : items_) action->setIconVisibleInMenu(show);
+  SetTrayMenu(show);
 }
 
 }  // namespace app

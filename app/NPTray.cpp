@@ -14,12 +14,18 @@ constexpr int kNoTrayMessageMs = 5000;
 void TMainFrm::BuildTray() {
   platform::TTray* tray = Services().tray;
   if (!tray) return;
-  tray->SetMenu({{"Open", [this] { RestoreItemClick(); }}, {"Halt", [this] { QuitItemClick(); }}});
+  SetTrayMenu(true);
   tray->OnClick = [this](platform::TTrayClick click) { TrayClick(click); };
   // A panel that ends while the window hides in it would leave no way back to the window.
   tray->OnAvailableChanged = [this](bool available) {
     if (!available && hiddenInTray_) RestoreItemClick();
   };
+}
+
+void TMainFrm::SetTrayMenu(bool icons) {
+  if (platform::TTray* tray = Services().tray)
+    tray->SetMenu({{"Open", [this] { RestoreItemClick(); }, icons ? "window-restore" : ""},
+                   {"Halt", [this] { QuitItemClick(); }, icons ? "application-exit" : ""}});
 }
 
 bool TMainFrm::TrayAvailable() const { return setup_.services.tray && setup_.services.tray->Available(); }

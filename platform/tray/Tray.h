@@ -13,6 +13,8 @@ enum class TTrayClick { Left, Double };
 struct TTrayMenuItem {
   std::string caption;
   std::function<void()> run;
+  // The icon theme's name of the item's picture; none when empty.
+  std::string icon;
 };
 
 class TTray {

@@ -45,11 +45,13 @@ bool TTrayQt::Present() const { return icon_->isVisible(); }
 void TTrayQt::SetMenu(std::vector<TTrayMenuItem> items) {
   items_ = std::move(items);
   menu_->clear();
-  for (size_t i = 0; i < items_.size(); ++i)
-    QObject::connect(menu_->addAction(QString::fromStdString(items_[i].caption)), &QAction::triggered, menu_.get(),
-                     [this, i] {
-                       if (items_[i].run) items_[i].run();
-                     });
+  for (size_t i = 0; i < items_.size(); ++i) {
+    QAction* a = menu_->addAction(QString::fromStdString(items_[i].caption));
+    if (!items_[i].icon.empty()) a->setIcon(QIcon::fromTheme(QString::fromStdString(items_[i].icon)));
+    QObject::connect(a, &QAction::triggered, menu_.get(), [this, i] {
+      if (items_[i].run) items_[i].run();
+    });
+  }
 }
 
 void TTrayQt::Watch() {

@@ -100,6 +100,11 @@ TEST_F(TWindowInputTest, TrayClicksRestoreAsTheOptionSays) {
 TEST_F(TWindowInputTest, TrayMenuAndAVanishingTray) {
   Start();
   ASSERT_EQ(tray.Menu.size(), 2u);
+  EXPECT_EQ(tray.Menu[1].caption, "Halt");
+  // Pictures as the other menus have them.
+  EXPECT_FALSE(tray.Menu[0].icon.empty());
+  Click("IconsMenuItem");
+  EXPECT_TRUE(tray.Menu[0].icon.empty());
   Click("MinToTrayItem");
   ASSERT_TRUE(tray.Choose("Open"));
   EXPECT_TRUE(frm->isVisible());
