@@ -47,7 +47,11 @@ void TTrayQt::SetMenu(std::vector<TTrayMenuItem> items) {
   menu_->clear();
   for (size_t i = 0; i < items_.size(); ++i) {
     QAction* a = menu_->addAction(QString::fromStdString(items_[i].caption));
-    if (!items_[i].icon.empty()) a->setIcon(QIcon::fromTheme(QString::fromStdString(items_[i].icon)));
+    if (!items_[i].icon.empty()) {
+      // Some themes ship an action's picture in its symbolic form only.
+      const QString name = QString::fromStdString(items_[i].icon);
+      a->setIcon(QIcon::hasThemeIcon(name) ? QIcon::fromTheme(name) : QIcon::fromTheme(name + "-symbolic"));
+    }
     QObject::connect(a, &QAction::triggered, menu_.get(), [this, i] {
       if (items_[i].run) items_[i].run();
     });
