@@ -62,6 +62,8 @@ const std::map<std::string, TIconName>& IconNames() {
       {"PlayPauseItem", {"media-playback-start", QStyle::SP_MediaPlay}},
       {"NextFrameItem", {"media-skip-forward", QStyle::SP_MediaSkipForward}},
       {"PrevFrameItem", {"media-skip-backward", QStyle::SP_MediaSkipBackward}},
+      {"ThumbnailsItem", {"view-grid", QStyle::SP_FileDialogListView}},
+      {"AboutItem", {"help-about", QStyle::SP_MessageBoxInformation}},
   };
   return names;
 }

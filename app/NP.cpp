@@ -32,6 +32,10 @@ TMainFrm::TMainFrm(TMainFrmSetup setup)
   Orvex->SetCenter(true);
   Orvex->SetMouseInteract(ox::MouseBit(ox::miSelect));
   Orvex->OnImageChange = [this](ox::TOrvexView*) { OrvexImageChange(); };
+  // A double click the view took for itself (ending a selection) is not also the window's.
+  Orvex->OnDblClick = [this](ox::TOrvexView*, bool used) {
+    if (!used) FormDblClick();
+  };
   // Any edit but a quarter turn or a flip means the file's blocks cannot simply be turned any more.
   Orvex->ProcComponent().OnChange = [this](ox::TOrvexProc*) {
     if (!turning_) losslessTurn_.reset();
@@ -58,10 +62,16 @@ TMainFrm::TMainFrm(TMainFrmSetup setup)
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
+  BuildTray();
   FormCreate();
 }
 
 TMainFrm::~TMainFrm() {
+  if (platform::TTray* tray = setup_.services.tray) {
+    tray->Remove();
+    tray->OnClick = nullptr;
+    tray->OnAvailableChanged = nullptr;
+  }
   // Leaving full screen gives the window its saved bounds back before it goes.
   if (fullScreenActive_) setup_.services.window->SetFullScreen(false);
   disconnect(idle_);
@@ -187,6 +197,8 @@ void TMainFrm::ApplySettings() {
   ApplyMenuStyle();
   // The wheel, zoom and undo options take effect at once, not at the next start.
   ApplyComfortOptions();
+  // A new degree of transparency shows at once on a window that is transparent now.
+  if (QAction* t = Item("TranparentItem"); t && t->isChecked()) setup_.services.window->SetOpacity(o.TransparentValue);
 }
 
 void TMainFrm::moveEvent(QMoveEvent* e) {
@@ -233,11 +245,6 @@ void TMainFrm::ApplyMouseOptions() {
 void TMainFrm::ApplyContextMenu() {
   QAction* item = Item("ContextMenuItem");
   useContextMenu_ = !item || item->isChecked();
-}
-
-void TMainFrm::ApplyStayOnTop() {
-  QAction* item = Item("OnTopItem");
-  setup_.services.window->SetStayOnTop(item && item->isChecked());
 }
 
 void TMainFrm::SetPathLabelColour(int colour) {
@@ -342,9 +349,9 @@ bool TMainFrm::ConfirmReplace() {
 
 bool TMainFrm::FormCloseQuery() {
   const ViewerOptions& o = Options();
-  if (o.MinToTrayOnClose) {
-    // Without a notification-area icon yet, the window goes to the task bar instead.
-    showMinimized();
+  // Without a notification area the close goes ahead: a window that hid there could never come back.
+  if (o.MinToTrayOnClose && TrayAvailable()) {
+    HideInTray();
     return false;
   }
   if (ImageModified) return AskToSaveChanges();

@@ -184,6 +184,25 @@ class TMainFrm : public QMainWindow {
   void ThumbnailsItemClick();
   // Tools > "Parameters...", also the tool bar's double click.
   void OptionsItemClick();
+  // The action the user chose for a double click on the window or the view (`Double click area`).
+  void FormDblClick();
+
+  // --- notification area, always on top, help (NPTray.cpp, NPHelp.cpp) ---
+  // Tools > "Minimize to Tray": hidden in the notification area, or minimized where there is none.
+  void MinToTrayItemClick();
+  // The tray menu's "Open" and "Halt".
+  void RestoreItemClick();
+  void QuitItemClick() { Halt(); }
+  void TrayClick(platform::TTrayClick click);
+  bool HiddenInTray() const { return hiddenInTray_; }
+  // Whether the desktop has a notification area to hide in.
+  bool TrayAvailable() const;
+  // Tools > "Always on Top" and the context menu's copy of it.
+  void OnTopItemClick();
+  void AboutItemClick();
+  // The About box's text: name, version, notice and the libraries in use.
+  std::string AboutText() const;
+  void AuthorPageItemClick();
   // The settings window's OK with a file open: its group of options onto this window at once.
   void ApplySettings();
 
@@ -265,6 +284,10 @@ class TMainFrm : public QMainWindow {
   void dropEvent(QDropEvent* e) override;
   // Esc and F11 reach here from the window and the view when no shortcut took them.
   void keyPressEvent(QKeyEvent* e) override;
+  // A double click on the window outside the view (the status bar, the frame's client edges).
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  // The minimize handler: with `Min to tray` a minimized window goes to the notification area.
+  void changeEvent(QEvent* e) override;
 
  private:
   void FormCreate();
@@ -274,6 +297,14 @@ class TMainFrm : public QMainWindow {
   void BuildImageMenu(QMenu* menu);
   void BuildViewMenu(QMenu* menu);
   void BuildContextMenu();
+  // "Full Screen", "Always on Top" and "About..." at the end of the context menu, checked as their items are.
+  void BuildWindowItems();
+  void BuildHelpMenu(QMenu* help);
+  // The tray's menu and events; the icon itself comes only when the window hides.
+  void BuildTray();
+  // "Open" and "Halt", with their pictures when the menus show icons.
+  void SetTrayMenu(bool icons);
+  void HideInTray();
   // The file operations' items in the File, Edit and Image menus (NPFile.cpp).
   void BuildFileCommands(QMenu* file, QMenu* edit, QMenu* image);
   // Tools > "Set as Wallpaper" and the e-mail items (NPWallpaper.cpp).
@@ -370,6 +401,8 @@ class TMainFrm : public QMainWindow {
   std::string wallpaperPath_;
   std::string previousWallpaper_;
   bool halted_ = false;
+  bool hiddenInTray_ = false;
+  bool maximizedBeforeTray_ = false;
   bool firstShowDone_ = false;
   bool inFirstShow_ = false;  // the window is not on screen yet
   bool inIdle_ = false;

@@ -111,7 +111,8 @@ void TMainFrm::BuildMenus() {
   BuildFileCommands(file, edit, image);
 
   QMenu* tools = bar->addMenu("&Tools");
-  AddItem(tools, "OnTopItem", "Always on Top", Qt::CTRL | Qt::Key_A, [this] { ApplyStayOnTop(); }, 0);
+  AddItem(tools, "OnTopItem", "Always on Top", Qt::CTRL | Qt::Key_A, [this] { OnTopItemClick(); }, 0);
+  AddItem(tools, "MinToTrayItem", "Minimize to Tray", Qt::Key_M, [this] { MinToTrayItemClick(); });
   AddItem(tools, "DragDropItem", "Drag && Drop", Qt::Key_F7, [this] { DragDropItemClick(); }, 1);
   tools->addSeparator();
   BuildWallpaperItems(tools);
@@ -139,9 +140,7 @@ void TMainFrm::BuildMenus() {
   }
 
   // Kept at the right end of the menu bar where the style allows it.
-  QMenu* help = bar->addMenu("&Help");
-  AddItem(help, "HomePageItem", "Vantrel Home Page", {}, [this] { HomePageItemClick(); });
-  AddItem(help, "SendFeedbackItem", "Send Feedback...", Qt::SHIFT | Qt::Key_F1, [this] { SendFeedbackItemClick(); });
+  BuildHelpMenu(bar->addMenu("&Help"));
 
   BuildContextMenu();
   connect(Orvex, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -174,6 +173,7 @@ void TMainFrm::BuildContextMenu() {
   BuildContextFileItems(contextMenu_);
   contextMenu_->addSeparator();
   add(contextMenu_, "ExitItem");
+  BuildWindowItems();
 }
 
 void TMainFrm::BuildToolBar() {
@@ -194,6 +194,7 @@ void TMainFrm::BuildToolBar() {
   };
   button("OpenItem", "Open");
   button("SaveAsItem", "Save As");
+  button("ThumbnailsItem", "Thumbnails");
   button("PrintItem", "Print");
   button("DeleteFileItem", "Delete");
   toolBar_->addSeparator();
@@ -212,6 +213,8 @@ void TMainFrm::BuildToolBar() {
   toolBar_->addSeparator();
   button("PrevPictureItem", "Previous picture");
   button("NextPictureItem", "Next picture");
+  toolBar_->addSeparator();
+  button("AboutItem", "About");
   toolBar_->installEventFilter(new TDoubleClickFilter(toolBar_, [this] { OptionsItemClick(); }));
 }
 
@@ -254,6 +257,7 @@ void TMainFrm::ApplyMenuStyle() {
 void TMainFrm::ApplyMenuIcons() {
   const bool show = !Item("IconsMenuItem") || Item("IconsMenuItem")->isChecked();
   for (auto& [name, action] : items_) action->setIconVisibleInMenu(show);
+  SetTrayMenu(show);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -72,6 +73,29 @@ void TMainFrm::keyPressEvent(QKeyEvent* e) {
   }
   if (!used) used = StepKey(e->key());
   if (!used) QMainWindow::keyPressEvent(e);
+}
+
+// Each entry of `Double click area` runs through the menu item it names, so a command the menu has greyed
+// does nothing here either.
+void TMainFrm::FormDblClick() {
+  static const char* const kItems[] = {nullptr,         "OpenItem",     "SaveAsItem",     "SaveItem",
+                                       "CopyFileItem",  "OpenCurrentFileInPainItem",    "InfoFileItem",
+                                       "FullScreenItem", "OptionsItem"};
+  constexpr int kQuickExit = 9;
+  const int action = Options().DoubleClickArea;
+  if (action == kQuickExit) {
+    Halt();
+    return;
+  }
+  if (action > 0 && action < int(std::size(kItems)))
+    if (QAction* a = Item(kItems[action])) a->trigger();
+}
+
+void TMainFrm::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton)
+    FormDblClick();
+  else
+    QMainWindow::mouseDoubleClickEvent(e);
 }
 
 void TMainFrm::ThumbnailsItemClick() {

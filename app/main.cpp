@@ -21,6 +21,7 @@
 #include "platform/print/PrinterQt.h"
 #include "platform/shell/ShellQt.h"
 #include "platform/system/QtSystem.h"
+#include "platform/tray/TrayQt.h"
 #include "platform/ui/QtColor.h"
 #include "platform/ui/UiQt.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   platform::TMailXdg mail;
   platform::TQtSystem system;
   platform::TPrinterQt printer(&MainWindow);
+  platform::TTrayQt tray;
 
   app::TAppSetup setup;
   setup.services.ui = &ui;
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
   setup.services.mail = &mail;
   setup.services.system = &system;
   setup.services.printer = &printer;
+  setup.services.tray = &tray;
   setup.settingsPath = fs.SettingsPath();
   const QStringList args = QCoreApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) setup.args.push_back(args[i].toStdString());

@@ -8,6 +8,7 @@
 #include "platform/print/Printer.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/tray/Tray.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/Window.h"
 
@@ -27,6 +28,8 @@ struct Services {
   TPrinter* printer = nullptr;
   // The main window's own window control is made by the window itself from this factory's result.
   TWindowControl* window = nullptr;
+  // Null: there is no notification area, and "to tray" minimizes normally.
+  TTray* tray = nullptr;
 };
 
 }  // namespace platform

@@ -164,6 +164,7 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   DoubleClickAreaBox->addItems({"None", "Open File Dialog", "Save As File Dialog", "Save Image", "Copy to Clipboard",
                                 "Edit in Ms Paint", "Information Dialog", "Full Screen", "Open Parameters",
                                 "Quick Exit"});
+  DoubleClickAreaBox->setToolTip("\"Quick Exit\" ends Vantrel at once, without asking to save changes.");
   form->addRow("Double click area:", DoubleClickAreaBox);
   g->addLayout(form);
   auto* shortcut = new QGroupBox("Shortcut", general);
@@ -281,6 +282,7 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   connect(OK, &QPushButton::clicked, this, [this] { OKClick(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
   connect(ch[2], &QCheckBox::toggled, this, [this] { ch2Click(); });
+  connect(ZoomLadderBox, &QCheckBox::toggled, this, [this] { EnableDependents(); });
   connect(ColorPathBox, &QPushButton::clicked, this, [this] { ColorPathBoxClick(); });
   connect(ExternalEditorsClear, &QPushButton::clicked, this, [this] { ExternalEditorsClick(); });
   // The two lists change at once, whatever closes the window.
@@ -335,6 +337,7 @@ void TSetFrm::ControlsFromOptions() {
   ColourManagementBox->setChecked(o.ColourManagement);
   InvertWheelBox->setChecked(o.InvertWheel);
   ch2Click();
+  EnableDependents();
 }
 
 void TSetFrm::OptionsFromControls() {
@@ -369,11 +372,28 @@ void TSetFrm::showEvent(QShowEvent* e) {
   if (MouseInteractBox->currentIndex() < 0) MouseInteractBox->setCurrentIndex(1);
   if (StyleMenuBox->currentIndex() < 0) StyleMenuBox->setCurrentIndex(2);
   ch2Click();
+  EnableDependents();
   TSmallDialog::showEvent(e);
 }
 
 // "Close after delete" means nothing without the question before it; its mark is kept.
 void TSetFrm::ch2Click() { ch[3]->setEnabled(ch[2]->isChecked()); }
+
+void TSetFrm::EnableDependents() {
+  const bool ladder = ZoomLadderBox->isChecked();
+  ScaleEdit->setEnabled(!ladder);
+  ScaleEdit->setToolTip(ladder ? "Increase and Decrease follow the zoom ladder; clear \"Increase/Decrease in the "
+                                 "steps of the zoom ladder\" on the Advanced page to step by this value."
+                               : "The percentage Increase and Decrease add to or take from the zoom.");
+  // The marks are kept: they apply again on a desktop that has a notification area.
+  const bool tray = setup_.services.tray && setup_.services.tray->Available();
+  for (int n : {7, 8, 9}) {
+    ch[n]->setEnabled(tray);
+    ch[n]->setToolTip(tray ? QString()
+                           : "This desktop has no notification area (system tray): Vantrel minimizes to the task "
+                             "bar instead, and closing the window closes it.");
+  }
+}
 
 void TSetFrm::ColorPathBoxClick() {
   if (!setup_.services.ui) return;

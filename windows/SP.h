@@ -78,6 +78,9 @@ class TSetFrm : public TSmallDialog {
   void OKClick();
   void CancelClick();
   void ch2Click();
+  // Greys what cannot work now, saying why: the tray options without a notification area, the zoom step
+  // while the zoom ladder decides the steps.
+  void EnableDependents();
   void ColorPathBoxClick();
   void BrowserClick(int i);
   void ExternalEditorsClick();

@@ -852,6 +852,19 @@ void TOrvexView::mouseReleaseEvent(QMouseEvent* e) {
     MouseReleasedAt(pt.x(), pt.y(), e->button());
   }
   e->accept();
+  // Told only now: a handler that opens a dialog would otherwise take this release and leave the button down.
+  if (dblClickUsed_ >= 0 && e->button() == Qt::LeftButton) {
+    const bool used = dblClickUsed_ == 1;
+    dblClickUsed_ = -1;
+    if (OnDblClick) OnDblClick(this, used);
+  }
+}
+
+void TOrvexView::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of the pair is a press as well (it starts a selection or a scroll like the first).
+  mousePressEvent(e);
+  if (e->button() == Qt::LeftButton)
+    dblClickUsed_ = TakeDoubleClick(e->position().toPoint() - ClientRect().topLeft()) ? 1 : 0;
 }
 
 void TOrvexView::MouseReleasedAt(int x, int y, Qt::MouseButton button) {

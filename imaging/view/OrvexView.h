@@ -149,6 +149,9 @@ class TOrvexView : public TOXView {
   std::function<void(TOrvexView* sender, int change)> OnViewChange;  // 0 scrolled, 1 zoomed
   std::function<void(TOrvexView* sender, double& newZoom)> OnZoomIn, OnZoomOut;
   std::function<void(TOrvexView* sender)> OnPaint;
+  // A left double click, told when its button is released; `used` is true when the view took it for itself
+  // (a selection it ended), and then the window leaves its own double-click action alone.
+  std::function<void(TOrvexView* sender, bool used)> OnDblClick;
   std::function<void(TOrvexView* sender, int percent)> OnProgress;
   virtual void SetOnProgress(std::function<void(TOrvexView*, int)> handler) { OnProgress = std::move(handler); }
   virtual const std::function<void(TOrvexView*, int)>& GetOnProgress() const { return OnProgress; }
@@ -200,6 +203,9 @@ class TOrvexView : public TOXView {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  // True when the double click at `at` (client pixels) ends something of the view's own; none does yet.
+  virtual bool TakeDoubleClick(QPoint at) { return (void)at, false; }
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
@@ -238,6 +244,8 @@ class TOrvexView : public TOXView {
   // The fitting zoom for a client of w x h, limited to 100 % unless EnlargeToFit.
   double FitZoom(double w, double h) const;
 
+  // A double click waiting for its release: -1 none, else whether the view took it.
+  int dblClickUsed_ = -1;
   gfx::TDib image_;
   TOXMask selectionMask_, alphaMask_;
   double zoom_ = 100, zoomFactor_ = 1, invZoom_ = 1;

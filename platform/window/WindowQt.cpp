@@ -1,6 +1,7 @@
 // Window states through QWidget: changing window flags re-creates the native window, so it is shown again.
 #include "platform/window/WindowQt.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ void TWindowQt::SetFullScreen(bool on) {
 }
 
 bool TWindowQt::IsFullScreen() const { return window_->isFullScreen(); }
+
+// A Wayland compositor stacks windows as it sees fit; Qt passes the hint on, and it is ignored.
+bool TWindowQt::StayOnTopHonoured() const { return !QGuiApplication::platformName().startsWith("wayland"); }
 
 void TWindowQt::SetTitleBarVisible(bool visible) { SetFlag(Qt::FramelessWindowHint, !visible); }
 

@@ -14,6 +14,7 @@ class TWindowQt : public TWindowControl {
   void SetStayOnTop(bool on) override;
   void SetFullScreen(bool on) override;
   bool IsFullScreen() const override;
+  bool StayOnTopHonoured() const override;
   void SetTitleBarVisible(bool visible) override;
 
  private:

@@ -14,6 +14,7 @@
 #include "platform/fs/Fs.h"
 #include "platform/mail/Mail.h"
 #include "platform/shell/Shell.h"
+#include "platform/tray/Tray.h"
 #include "platform/ui/UiDouble.h"
 #include "platform/window/Window.h"
 #include "tests/support/TempDir.h"
@@ -27,6 +28,8 @@ class TMainFrmTest : public ::testing::Test {
   platform::TWindowDouble window;
   platform::TClipboardDouble clipboard;
   platform::TPrinterDouble printer;
+  // The desktop's notification area; tray.Host = false stands for a desktop without one.
+  platform::TTrayDouble tray;
   platform::TMailXdg mail;
   platform::TFsLinux fs{dir / "vantrel"};
   app::ViewerOptions options;
@@ -53,6 +56,7 @@ class TMainFrmTest : public ::testing::Test {
     s.lentOptions = &options;
     s.services.printer = &printer;
     s.services.mail = &mail;
+    s.services.tray = &tray;
     s.settingsPath = IniPath();
     s.args = std::move(args);
     s.startFolder = dir.path.string();

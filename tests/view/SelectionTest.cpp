@@ -554,4 +554,47 @@ TEST(OrvexSelection, ProcessingKeepsToTheSelection) {
   EXPECT_FALSE(view.HasSelection());  // the picture changed size
 }
 
+// A view whose double clicks end something of its own, as closing a polygon does.
+class ClaimingView : public ox::TOrvexView {
+ public:
+  using TOrvexView::TOrvexView;
+  bool claim = false;
+
+ protected:
+  bool TakeDoubleClick(QPoint) override { return claim; }
+};
+
+TEST(ViewDoubleClick, ToldAtTheReleaseWithWhetherTheViewUsedIt) {
+  platform::TRecordingSystem sys;
+  QWidget parent;
+  parent.resize(200, 200);
+  parent.show();
+  ClaimingView view(&parent, &sys);
+  view.show();
+  view.SetBorderStyle(ox::bsNone);
+  view.resize(100, 100);
+  const gfx::TDib pic = Numbered(50, 40);
+  view.Assign(&pic);
+  view.SetMouseInteract(ox::MouseBit(ox::miSelect));
+  std::vector<bool> told;
+  view.OnDblClick = [&](ox::TOrvexView*, bool used) { told.push_back(used); };
+  Mouse mouse{&view};
+  for (bool claim : {false, true}) {
+    view.claim = claim;
+    mouse.Click(10, 10);
+    Send(&view, QEvent::MouseButtonDblClick, 10, 10, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    // Not before the release: a handler that opened a dialog would take the release and leave the button down.
+    EXPECT_EQ(told.size(), claim ? 1u : 0u);
+    mouse.Release(10, 10);
+  }
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+  // The button is up again: the next drag selects.
+  mouse.Drag(20, 20, 30, 25);
+  EXPECT_TRUE(view.HasSelection());
+  // A right double click is no double-click action.
+  Send(&view, QEvent::MouseButtonDblClick, 10, 10, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  mouse.Release(10, 10, Qt::RightButton);
+  EXPECT_EQ(told.size(), 2u);
+}
+
 }  // namespace
