@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/NP.h"
-#include "imaging/model/oxholder.h"
+#include "imaging/model/oxplainholder.h"
 #include "imaging/model/oxthreadpool.h"
 #include "imaging/view/Orvex.h"
 
@@ -14,29 +14,6 @@ namespace app {
 namespace {
 
 constexpr size_t kMegabyte = size_t(1) << 20;
-
-// Where a decode off the UI thread puts the picture: what a view gives a load, without the view.
-class TDecodeHolder : public ox::TOXImageHolder {
- public:
-  TDecodeHolder(TDecodedPicture& out, gfx::TColor background, int screenDpiX, int screenDpiY)
-      : out_(out), screenX_(screenDpiX), screenY_(screenDpiY) {
-    out_.background = background;
-  }
-  gfx::TDib* HolderBitmap() override { return &out_.picture; }
-  ox::TOXMask* HolderAlphaMask() override { return &out_.alpha; }
-  gfx::TColor HolderBackground() const override { return out_.background; }
-  void SetHolderBackground(gfx::TColor c) override { out_.background = c; }
-  int HolderDpiX() const override { return dpiX_; }
-  int HolderDpiY() const override { return dpiY_; }
-  void SetHolderResolution(int x, int y) override { dpiX_ = x, dpiY_ = y; }
-  int HolderScreenDpiX() const override { return screenX_; }
-  int HolderScreenDpiY() const override { return screenY_; }
-  void HolderImageChanged() override {}
-
- private:
-  TDecodedPicture& out_;
-  int screenX_, screenY_, dpiX_ = 96, dpiY_ = 96;
-};
 
 }  // namespace
 
@@ -52,7 +29,10 @@ void TMainFrm::MakePrefetchCache() {
   const int dpiX = Orvex->System().LogicalDpiX(), dpiY = Orvex->System().LogicalDpiY();
   auto decode = [background, dpiX, dpiY](const std::string& path, const std::atomic<bool>& cancel) {
     auto pic = std::make_shared<TDecodedPicture>();
-    TDecodeHolder holder(*pic, background, dpiX, dpiY);
+    ox::TOXPlainHolder holder;
+    holder.Background = background;
+    holder.ScreenDpiX = dpiX;
+    holder.ScreenDpiY = dpiY;
     ox::TOrvexIO io;
     io.SetAttachedOrvex(&holder);
     // A step past this picture ends its decode at the next progress report.
@@ -66,7 +46,10 @@ void TMainFrm::MakePrefetchCache() {
     }
     io.SetAttachedOrvex(nullptr);
     // Failed and partial pictures are left to the ordinary load, which tells the user about them.
-    if (io.Aborted || io.Partial || cancel || pic->picture.Empty()) return std::shared_ptr<TDecodedPicture>();
+    if (io.Aborted || io.Partial || cancel || holder.Picture.Empty()) return std::shared_ptr<TDecodedPicture>();
+    pic->picture = std::move(holder.Picture);
+    pic->alpha = std::move(holder.Alpha);
+    pic->background = holder.Background;
     pic->params = io.Params;
     pic->orientedFrom = io.OrientedFrom;
     return pic;

@@ -11,6 +11,8 @@
 
 #include "imaging/io/oxiccprofile.h"
 #include "imaging/io/oxio.h"
+#include "imaging/io/oxmodernformats.h"
+#include "imaging/model/oxplainholder.h"
 #include "imaging/proc/oxcolourmanage.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
@@ -68,11 +70,34 @@ bool CanWrite(const std::string& ext) {
   return rec && rec->WriteProc;
 }
 
-bool RunStep(const vc::TStep& step, gfx::TDib& dib) {
+// Writers that keep an alpha plane whole.
+bool KeepsAlpha(const std::string& outExt) { return outExt == ".png" || outExt == ".webp"; }
+
+// Whether the file's format can hold transparency (by its header; a file that cannot be read: no).
+bool MayHaveAlpha(const std::string& name) {
+  ox::TOrvexIO probe;
+  try {
+    probe.ReadParamsFromFile(name);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (probe.Aborted) return false;
+  switch (probe.Params.FileType) {
+    case ox::oxffJPEG:
+    case ox::oxffPXM:
+    case ox::oxffPCX:
+    case ox::oxffRAW:
+    case ox::oxffVideo: return false;
+    default: return true;
+  }
+}
+
+// With alpha, the geometric steps carry the picture's transparency along.
+bool RunStep(const vc::TStep& step, gfx::TDib& dib, ox::TOXMask* alpha) {
   const int w = dib.Width(), h = dib.Height();
   ox::TOrvexProc proc;
   proc.AutoUndo = false;
-  proc.SetTarget(&dib);
+  proc.SetTarget(&dib, alpha);
   dib.Modified = false;
   switch (step.kind) {
     case vc::TStep::Resize: proc.Resample(step.width, step.height, step.filter); break;
@@ -109,12 +134,19 @@ int main(int argc, char** argv) {
   if (std::string problem = OpenProblem(in); !problem.empty())
     return Fail(kExitRead, "cannot read '" + in + "': " + problem);
 
-  gfx::TDib dib;
+  // Transparency is read and kept when the output can hold it; otherwise the picture is read composed over
+  // its background, as it shows.
+  const std::string outExt = ox::LowerExtension(options.output);
+  const bool keepAlpha = !options.info && KeepsAlpha(outExt) && MayHaveAlpha(options.input);
+  ox::TOXPlainHolder holder;
+  gfx::TDib& dib = holder.Picture;
   ox::TOrvexIO io;
-  io.SetAttachedBitmap(&dib);
+  if (keepAlpha)
+    io.SetAttachedOrvex(&holder);
+  else
+    io.SetAttachedBitmap(&dib);
   io.AutoAdjustDPI = options.squarePixels;
   io.AutoOrient = !options.keepOrientation;
-  const std::string outExt = ox::LowerExtension(options.output);
   try {
     vc::ApplyParams(options, io.Params, outExt);
   } catch (const std::invalid_argument& e) {
@@ -147,11 +179,12 @@ int main(int argc, char** argv) {
   }
 
   std::optional<vc::TStreamedSave> streamed;
-  if (vc::CanStreamSave(options, outExt)) streamed.emplace(io, dib, options, outExt);
+  // Rows written as they are read carry no alpha plane.
+  if (!keepAlpha && vc::CanStreamSave(options, outExt)) streamed.emplace(io, dib, options, outExt);
   gfx::TDib resized;
   bool resizedWhileLoading = false;
   try {
-    if (vc::CanStreamResize(options))
+    if (!keepAlpha && vc::CanStreamResize(options))
       resizedWhileLoading = vc::LoadAndResize(io, dib, options.steps.front(), [&] { Load(io, in); }, resized);
     else
       Load(io, in);
@@ -175,9 +208,11 @@ int main(int argc, char** argv) {
   if (options.frame) {
     // An animation's frame as it is shown, on the whole canvas; a still GIF keeps the frame as read.
     gfx::TDib composed;
+    ox::TOXMask alpha;
     std::string reason;
-    if (vc::LoadComposedFrame(in, *options.frame, composed, reason)) {
+    if (vc::LoadComposedFrame(in, *options.frame, composed, alpha, reason)) {
       dib = std::move(composed);
+      holder.Alpha = std::move(alpha);
       // A composed frame holds any colours its frames had.
       io.Params.GifLeft = io.Params.GifTop = 0;
       io.Params.BitsPerSample = 8;
@@ -192,7 +227,7 @@ int main(int argc, char** argv) {
   if (resizedWhileLoading) {
     dib = std::move(resized);
     firstStep = 1;
-  } else if (vc::CanStreamRotation(options, outExt)) {
+  } else if (!keepAlpha && vc::CanStreamRotation(options, outExt)) {
     // A quarter turn is written out as its rows come, on a worker; any other angle goes the ordinary way.
     gfx::TDib turned;
     vc::TStreamedSave save(io, turned, options, outExt, false);
@@ -205,7 +240,7 @@ int main(int argc, char** argv) {
     }
   }
   for (size_t i = firstStep; i < options.steps.size(); ++i)
-    if (!RunStep(options.steps[i], dib))
+    if (!RunStep(options.steps[i], dib, keepAlpha ? &holder.Alpha : nullptr))
       return Fail(kExitUsage, "a processing step could not be applied to '" + in + "'");
   io.Params.Width = dib.Width();
   io.Params.Height = dib.Height();

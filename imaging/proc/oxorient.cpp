@@ -72,6 +72,10 @@ void OrientMask(TOXMask& mask, int orientation) {
 
 }  // namespace
 
+void OrientAlpha(TOXMask& alpha, int orientation) {
+  if (OrientationTurns(orientation) && !alpha.Data.empty() && alpha.BitsPerPixel == 8) OrientMask(alpha, orientation);
+}
+
 bool OrientUpright(gfx::TDib& dib, TOXMask* alpha, int orientation) {
   if (!OrientationTurns(orientation) || dib.Empty()) return false;
   const gfx::TPixelFormat f = dib.PixelFormat();

@@ -16,4 +16,7 @@ inline bool OrientationSwapsSides(int orientation) { return orientation >= 5 && 
 // allocated, follows. False (nothing changed) for orientation 1, unknown values and other pixel formats.
 bool OrientUpright(gfx::TDib& dib, TOXMask* alpha, int orientation);
 
+// Turns an allocated 8-bit alpha mask alone the way OrientUpright turns a picture.
+void OrientAlpha(TOXMask& alpha, int orientation);
+
 }  // namespace ox

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/proc/oxalphafollow.h"
 #include "imaging/proc/oxclipdib.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxprocregion.h"
@@ -46,11 +47,11 @@ void TOrvexProc::SetAttachedOrvex(TOXImageHolder* holder) {
   if (holder_) holder_->AddHolderListener(this);
 }
 
-void TOrvexProc::SetTarget(gfx::TDib* dib) {
+void TOrvexProc::SetTarget(gfx::TDib* dib, TOXMask* alpha) {
   if (!dib && holder_) return;
   Leave();
   holder_ = nullptr;
-  mask_ = nullptr;
+  mask_ = alpha;
   target_ = dib;
 }
 
@@ -108,25 +109,40 @@ std::unique_ptr<TOXBitmap> TOrvexProc::TakeSnapshot() const {
   return snap;
 }
 
-void TOrvexProc::Keep(std::unique_ptr<TOXBitmap> snapshot, const std::string& caption) {
+void TOrvexProc::Keep(std::unique_ptr<TOXBitmap> snapshot, const std::string& caption, TOXMask alpha) {
   if (!snapshot) return;
   while (!undo_.empty() && int(undo_.size()) >= std::max(UndoLimit, 1)) undo_.erase(undo_.begin());
-  undo_.push_back(TSnapshot{std::move(snapshot), caption});
+  undo_.push_back(TSnapshot{std::move(snapshot), caption, std::move(alpha)});
   redo_.clear();
+}
+
+TOXMask TOrvexProc::AlphaSnapshot() const {
+  TOXMask alpha;
+  if (mask_ && mask_->BitsPerPixel == 8 && !mask_->Data.empty() && !mask_->Full) alpha.Assign(mask_);
+  return alpha;
+}
+
+void TOrvexProc::RestoreAlpha(const TOXMask& alpha) {
+  if (!mask_ || !target_) return;
+  if (alpha.Width > 0 && alpha.Width == target_->Width() && alpha.Height == target_->Height())
+    mask_->Assign(&alpha);
+  else if (mask_->BitsPerPixel == 8 || mask_->Width > 0)
+    mask_->AllocateFull(target_->Width(), target_->Height());
 }
 
 bool TOrvexProc::PushSnapshot() {
   auto snap = TakeSnapshot();
   if (!snap) return false;
-  Keep(std::move(snap), {});
+  Keep(std::move(snap), {}, AlphaSnapshot());
   return true;
 }
 
 void TOrvexProc::Edit(const std::string& caption, const std::function<bool()>& op) {
   if (!target_ || target_->Empty()) return;
   std::unique_ptr<TOXBitmap> before = AutoUndo ? TakeSnapshot() : nullptr;
+  TOXMask alphaBefore = before ? AlphaSnapshot() : TOXMask();
   if (!op()) return;
-  Keep(std::move(before), caption);
+  Keep(std::move(before), caption, std::move(alphaBefore));
   Changed();
 }
 
@@ -140,11 +156,13 @@ void TOrvexProc::StepSnapshot(std::vector<TSnapshot>& from, std::vector<TSnapsho
   if (!target_ || target_->Empty() || from.empty()) return;
   auto replaced = TakeSnapshot();
   if (!replaced) return;
+  TOXMask replacedAlpha = AlphaSnapshot();
   TSnapshot back = std::move(from.back());
   from.pop_back();
   back.bitmap->CopyToDib(*target_);
+  RestoreAlpha(back.alpha);
   while (!to.empty() && int(to.size()) >= std::max(UndoLimit, 1)) to.erase(to.begin());
-  to.push_back(TSnapshot{std::move(replaced), std::move(back.caption)});
+  to.push_back(TSnapshot{std::move(replaced), std::move(back.caption), std::move(replacedAlpha)});
   Changed();
 }
 
@@ -167,7 +185,9 @@ void TOrvexProc::Undo() {
 
 void TOrvexProc::UndoAt(int n) {
   if (!target_ || n < 0 || n >= int(undo_.size())) return;
-  undo_[undo_.size() - 1 - size_t(n)].bitmap->CopyToDib(*target_);
+  const TSnapshot& snap = undo_[undo_.size() - 1 - size_t(n)];
+  snap.bitmap->CopyToDib(*target_);
+  RestoreAlpha(snap.alpha);
   Changed();
 }
 
@@ -241,7 +261,9 @@ void TOrvexProc::CropSel() {
   if (!target_ || target_->Empty()) return;
   if (AutoUndo) SaveUndoCaptioned("CropSel");
   int x1, y1, x2, y2;
-  ox::CropSel(*target_, SelectionFor(x1, y1, x2, y2));
+  const TOXMask* selection = SelectionFor(x1, y1, x2, y2);
+  const int boxX = selection ? selection->X1 : 0, boxY = selection ? selection->Y1 : 0;
+  if (ox::CropSel(*target_, selection) && mask_) CropAlpha(*mask_, boxX, boxY, target_->Width(), target_->Height());
   Changed();
 }
 

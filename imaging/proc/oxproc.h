@@ -47,8 +47,9 @@ class TOrvexProc : private TOXHolderListener {
   void SetAttachedOrvex(TOXImageHolder* holder);
   // Expires when this component is destroyed, so that a control attached to it can let go.
   std::weak_ptr<const void> Lifetime() const { return lifetime_; }
-  // A DIB of its own; null while a holder is attached is ignored.
-  void SetTarget(gfx::TDib* dib);
+  // A DIB of its own, and the alpha plane its geometric edits carry along (none when null); null while a
+  // holder is attached is ignored.
+  void SetTarget(gfx::TDib* dib, TOXMask* alpha = nullptr);
   gfx::TDib* Target() const { return target_; }
   TOXMask* AlphaMask() const { return mask_; }
 
@@ -141,7 +142,7 @@ class TOrvexProc : private TOXHolderListener {
   bool PushSnapshot();
   // A copy of Target for the undo stack (null when AutoUndo is off or there is nothing to copy).
   std::unique_ptr<TOXBitmap> TakeSnapshot() const;
-  void Keep(std::unique_ptr<TOXBitmap> snapshot, const std::string& caption);
+  void Keep(std::unique_ptr<TOXBitmap> snapshot, const std::string& caption, TOXMask alpha = {});
   // Runs `op` on Target; only when it changed something (true) is the snapshot kept and Changed called.
   void Edit(const std::string& caption, const std::function<bool()>& op);
   // ConvertTo and ConvertToPalette.
@@ -167,7 +168,12 @@ class TOrvexProc : private TOXHolderListener {
   struct TSnapshot {
     std::unique_ptr<TOXBitmap> bitmap;
     std::string caption;
+    TOXMask alpha;  // the picture's transparency, of no size when it had none
   };
+  // A copy of the alpha plane when the picture has transparency; else a mask of no size.
+  TOXMask AlphaSnapshot() const;
+  // The alpha plane as it was with a snapshot (opaque when it had none).
+  void RestoreAlpha(const TOXMask& alpha);
   std::vector<TSnapshot> undo_;  // oldest first
   std::vector<TSnapshot> redo_;  // oldest first
 };

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "imaging/proc/oxalphafollow.h"
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
 #include "imaging/proc/oxquantize.h"
@@ -29,17 +30,27 @@ TProcProgressFn TOrvexProc::Progress() {
 }
 
 void TOrvexProc::Flip(int direction) {
-  Edit("Flip", [&] { return ox::Flip(*target_, direction); });
+  Edit("Flip", [&] {
+    if (!ox::Flip(*target_, direction)) return false;
+    if (mask_) FlipAlpha(*mask_, direction);
+    return true;
+  });
 }
 
 void TOrvexProc::Rotate(double angle, bool antialias) {
-  Edit("Rotate " + AngleText(angle),
-       [&] { return ox::Rotate(*target_, angle, antialias, FillColour(), Progress()); });
+  Edit("Rotate " + AngleText(angle), [&] {
+    if (!ox::Rotate(*target_, angle, antialias, FillColour(), Progress())) return false;
+    if (mask_) RotateAlpha(*mask_, angle, antialias, target_->Width(), target_->Height());
+    return true;
+  });
 }
 
 void TOrvexProc::ImageResize(int width, int height) {
-  Edit("ImageResize " + std::to_string(width) + "," + std::to_string(height),
-       [&] { return ox::ImageResize(*target_, width, height, FillColour()); });
+  Edit("ImageResize " + std::to_string(width) + "," + std::to_string(height), [&] {
+    if (!ox::ImageResize(*target_, width, height, FillColour())) return false;
+    if (mask_) ResizeAlphaCanvas(*mask_, width, height);
+    return true;
+  });
 }
 
 void TOrvexProc::Resample(int width, int height, TResampleFilter filter) {

@@ -48,10 +48,12 @@ struct THolderDouble : ox::TOXImageHolder {
   gfx::TDib dib{8, 6, gfx::TPixelFormat::pf24bit};
   ox::TOXMask selection;
   bool hasSelection = false;
+  ox::TOXMask alpha;  // the picture's transparency, given to the component when withAlpha
+  bool withAlpha = false;
   gfx::TColor background = gfx::RGBColor(9, 8, 7);
   int changes = 0;
   gfx::TDib* HolderBitmap() override { return &dib; }
-  ox::TOXMask* HolderAlphaMask() override { return nullptr; }
+  ox::TOXMask* HolderAlphaMask() override { return withAlpha ? &alpha : nullptr; }
   gfx::TColor HolderBackground() const override { return background; }
   void SetHolderBackground(gfx::TColor c) override { background = c; }
   int HolderDpiX() const override { return 96; }

@@ -256,3 +256,28 @@ TEST(Convert, FramesOfAnAnimationComposedWithTheirDelays) {
   }
   EXPECT_NE(Convert("--frame 3 " + gif + " " + dir / "f3.ppm").status, 0);
 }
+
+TEST(Convert, TransparencyFollowsThePictureIntoAFormatThatHoldsIt) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  testsupport::TTempDir dir;
+  const std::string in = dir / "a.png";
+  ASSERT_EQ(std::system(("convert -size 5x3 gradient:red-blue -alpha set -channel A -fx '(i+3*j)/15' " + in).c_str()), 0);
+  auto alphaOf = [&](const std::string& file, const std::string& transform) {
+    const std::string out = dir / "alpha.gray";
+    std::system(("convert " + file + " " + transform + " -alpha extract -depth 8 gray:" + out).c_str());
+    return testsupport::ReadFile(out);
+  };
+  const struct {
+    const char* args;
+    const char* theirs;  // the same edit by ImageMagick
+  } cases[] = {{"", ""}, {"--flip h", "-flop"}, {"--flip v", "-flip"}, {"--rotate 90", "-rotate -90"},
+               {"--rotate 180", "-rotate 180"}, {"--gray", ""}};
+  for (const auto& c : cases) {
+    const std::string out = dir / "b.png";
+    const TRun run = Convert(std::string(c.args) + " " + in + " " + out);
+    ASSERT_EQ(run.status, 0) << c.args << ": " << run.output;
+    const std::string expected = alphaOf(in, c.theirs);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(alphaOf(out, ""), expected) << c.args;
+  }
+}

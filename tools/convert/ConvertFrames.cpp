@@ -10,7 +10,7 @@ namespace {
 constexpr int kDelaysListed = 16;
 }  // namespace
 
-bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, std::string& reason) {
+bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, ox::TOXMask& alpha, std::string& reason) {
   std::unique_ptr<ox::TFrameSource> source = ox::OpenFrameSource(fileName);
   if (!source) {
     reason = "not an animated picture";
@@ -23,7 +23,6 @@ bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, s
   ox::TFrameSequence frames(std::move(source));
   const ox::TComposedFrame* composed = frames.Frame(frame, reason);
   if (!composed) return false;
-  ox::TOXMask alpha;
   ox::TFrameSequence::ToPicture(*composed, dib, alpha);
   return true;
 }
