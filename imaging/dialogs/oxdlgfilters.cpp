@@ -95,21 +95,34 @@ std::string FirstExtensionOf(const std::string& pattern) {
   return first.substr(2);
 }
 
+namespace {
+
+// The name ends in one of the filter's extensions.
+bool KnownExtension(const std::string& name, const std::string& filter) {
+  const size_t dot = ExtensionStart(name);
+  if (dot == std::string::npos || dot + 1 == name.size()) return false;
+  const std::string typed = "*" + Lower(name.substr(dot));
+  const std::vector<std::string> parts = Split(filter, '|');
+  for (size_t i = 1; i < parts.size(); i += 2)
+    for (const std::string& p : Split(parts[i], ';'))
+      if (Lower(p) == typed) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string NameForType(const std::string& name, const std::string& filter, int index) {
   const std::string ext = FirstExtensionOf(FilterPattern(filter, index));
   if (name.empty() || ext.empty()) return name;
   std::string stem = name;
   const size_t dot = ExtensionStart(name);
-  if (dot != std::string::npos) {
-    const std::string typed = "*" + Lower(name.substr(dot));
-    const std::vector<std::string> parts = Split(filter, '|');
-    bool known = dot + 1 == name.size();  // a name ending in a dot loses the dot
-    for (size_t i = 1; i < parts.size() && !known; i += 2)
-      for (const std::string& p : Split(parts[i], ';'))
-        if (Lower(p) == typed) known = true;
-    if (known) stem = name.substr(0, dot);
-  }
+  // A name ending in a dot loses the dot.
+  if (dot != std::string::npos && (dot + 1 == name.size() || KnownExtension(name, filter))) stem = name.substr(0, dot);
   return stem + "." + ext;
+}
+
+std::string CompletedName(const std::string& name, const std::string& filter, int index) {
+  return KnownExtension(name, filter) ? name : NameForType(name, filter, index);
 }
 
 }  // namespace ox

@@ -20,4 +20,8 @@ std::string FirstExtensionOf(const std::string& pattern);
 // An empty name, or a type without an extension, leaves the name as it is.
 std::string NameForType(const std::string& name, const std::string& filter, int index);
 
+// The name as it will be saved: kept when it ends in one of the filter's extensions, else given the type's
+// ("holiday.2009" with the BMP type gives "holiday.2009.bmp"; Qt would see "2009" as its extension).
+std::string CompletedName(const std::string& name, const std::string& filter, int index);
+
 }  // namespace ox

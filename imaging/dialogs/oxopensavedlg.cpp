@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "imaging/dialogs/oxchooserplaces.h"
 #include "imaging/dialogs/oxdlgfilters.h"
@@ -20,6 +21,8 @@ namespace ox {
 namespace {
 
 constexpr int kWordAdvanced = 45;
+// The first showing's size, room for the list and the preview side by side.
+constexpr int kFirstWidth = 900, kFirstHeight = 560;
 
 // The dialog's type list position of its selected entry.
 int SelectedType(const QFileDialog& dialog) {
@@ -86,7 +89,7 @@ bool TOpenOrvexDialog::Execute() {
 void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
   dialog_ = &dialog;
   if (ShowPlacesBar) dialog.setSidebarUrls(ChooserPlaces(QString::fromStdString(lastFolder_)));
-  if (lastSize_.isValid()) dialog.resize(lastSize_);
+  dialog.resize(lastSize_.isValid() ? lastSize_ : QSize(kFirstWidth, kFirstHeight));
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (previewEnabled_ && grid) {
     pane_ = new TOXPreviewPane(MsgLanguage, &dialog);
@@ -96,6 +99,12 @@ void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
       if (pane_) pane_->ShowFile(path.toStdString());
       if (OnSelectionChange) OnSelectionChange(this);
     });
+    // The file the dialog starts on is selected without a selection change: its preview is asked for once
+    // the pane has its size.
+    if (QFileInfo(QString::fromStdString(FileName)).isFile())
+      QTimer::singleShot(0, pane_, [this, file = FileName] {
+        if (pane_ && pane_->FileName().empty()) pane_->ShowFile(file);
+      });
   } else {
     QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this] {
       if (OnSelectionChange) OnSelectionChange(this);
@@ -139,6 +148,20 @@ bool TSaveOrvexDialog::Execute() {
   if (ownType >= 0) c.filterIndex = ownType;
   // The suffix a name typed without one gets is the type's, before the dialog asks about replacing a file.
   if (c.defaultSuffix.empty()) c.defaultSuffix = FirstExtensionOf(FilterPattern(Filter, c.filterIndex));
+  // Qt adds no suffix to "holiday.2009": the name gets the type's extension before Qt checks for a file of
+  // that name, so that the question and the file written are the same.
+  c.canClose = [this, decide = c.canClose](const std::vector<std::string>& files) {
+    if (!dialog_) return decide(files);
+    QLineEdit* box = NameBox(*dialog_);
+    const QString typed = box ? box->text() : QString();
+    if (typed.isEmpty() || QFileInfo(dialog_->directory(), typed).isDir()) return decide(files);
+    const std::string completed = CompletedName(typed.toStdString(), Filter, SelectedType(*dialog_));
+    if (completed == typed.toStdString()) return decide(files);
+    box->setText(QString::fromStdString(completed));
+    std::vector<std::string> now;
+    for (const QString& f : dialog_->selectedFiles()) now.push_back(f.toStdString());
+    return decide(now);
+  };
   if (!Run(c)) {
     if (AttachedOrvexIO) AttachedOrvexIO->Params.CopyParams(backup_);
     advancedConfirmed_ = false;

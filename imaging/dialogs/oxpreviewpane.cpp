@@ -32,7 +32,7 @@ constexpr int kWordAnimate = 87;
 // Composed frames kept while a preview plays; the rest are composed again.
 constexpr int64_t kPlayBudgetBytes = int64_t(16) << 20;
 constexpr int kViewMinSide = 180;
-constexpr int kPaneWidth = 220;
+constexpr int kPaneWidth = 260;
 constexpr int kFitItem = 0;
 // The zoom items after "Fit", in percent.
 constexpr std::array<int, 10> kZoomSteps = {25, 50, 75, 100, 125, 150, 175, 200, 300, 400};
@@ -62,7 +62,8 @@ class TPreviewWindow : public QDialog {
 
 TOXPreviewPane::TOXPreviewPane(TMsgLanguage language, QWidget* parent) : QWidget(parent), language_(language) {
   setObjectName("PicturePanel");
-  setMinimumWidth(kPaneWidth);
+  // A fixed width: files with longer facts or a play button do not push the list about.
+  setFixedWidth(kPaneWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(6, 0, 0, 0);
   auto* tools = new QHBoxLayout;

@@ -2,13 +2,13 @@
 #include "platform/ui/UiQt.h"
 
 #include <QColorDialog>
-#include <algorithm>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/ui/QtColor.h"
 

@@ -116,6 +116,10 @@ TEST(ChooserFilters, TypeStepReplacesOnlyTheLastKnownExtension) {
       {"photo.png", 2, "photo.png"},  // "All files" has no extension to give
   };
   for (const Case& c : cases) EXPECT_EQ(ox::NameForType(c.name, filter, c.type), c.expected) << c.name;
+  // Confirming keeps a known extension and completes any other name.
+  EXPECT_EQ(ox::CompletedName("a.png", filter, 0), "a.png");
+  EXPECT_EQ(ox::CompletedName("holiday.2009", filter, 0), "holiday.2009.jpg");
+  EXPECT_EQ(ox::CompletedName("photo", filter, 1), "photo.png");
   // A change and back gives the name it started with.
   EXPECT_EQ(ox::NameForType(ox::NameForType("a.b.jpg", filter, 1), filter, 0), "a.b.jpg");
 }
@@ -286,6 +290,25 @@ TEST_F(SaveDialogTest, OverwriteQuestionNamesTheFileThatWillBeReplaced) {
   ASSERT_TRUE(dlg.Execute());
   EXPECT_NE(question.find("photo.pcx"), std::string::npos) << question;
   EXPECT_EQ(dlg.FileName, dir / "photo.pcx");
+
+  // A name with a dot of its own, where Qt would add nothing.
+  testsupport::WriteFile(dir / "holiday.2009.pcx", "old");
+  question.clear();
+  dlg.FileName = dir / "start.pcx";
+  WhenShown(dlg, [&](QFileDialog& d) {
+    d.findChild<QLineEdit*>("fileNameEdit")->setText("holiday.2009");
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          question = box->text().toStdString();
+          box->button(QMessageBox::No)->click();
+        }
+    });
+    static_cast<QDialog&>(d).accept();
+    static_cast<QDialog&>(d).reject();
+  });
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_NE(question.find("holiday.2009.pcx"), std::string::npos) << question;
 }
 
 TEST_F(SaveDialogTest, ChoosingATypeRenamesTheTypedNameAndBack) {
