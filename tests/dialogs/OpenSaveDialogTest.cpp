@@ -403,4 +403,30 @@ TEST(OpenDialog, SelectingAFileInTheListFillsThePreview) {
   EXPECT_EQ(dlg.Files, std::vector<std::string>{dir / "a.png"});
 }
 
+// Without a file to start on, the dialog opens where it was left, at the size it was left.
+TEST(OpenDialog, RemembersItsFolderAndSize) {
+  testsupport::TTempDir dir;
+  WritePicture(dir / "a.png", 4, 4);
+  platform::TUiQt ui;
+  ox::TOpenOrvexDialog dlg(ui);
+  dlg.FileName = dir / "a.png";
+  WhenShown(dlg, [&](QFileDialog& d) {
+    d.resize(710, 520);
+    static_cast<QDialog&>(d).accept();
+  });
+  ASSERT_TRUE(dlg.Execute());
+  dlg.FileName.clear();
+  std::string folder;
+  QSize size;
+  WhenShown(dlg, [&](QFileDialog& d) {
+    folder = d.directory().absolutePath().toStdString();
+    size = d.size();
+    d.reject();
+  });
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(folder, dir.path.string());
+  EXPECT_EQ(size, QSize(710, 520));
+  EXPECT_EQ(dlg.FileName, "");  // a cancelled dialog changes nothing
+}
+
 }  // namespace
