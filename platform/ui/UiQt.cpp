@@ -1,6 +1,7 @@
 // Message boxes and choosers on QMessageBox and QFileDialog (non-native, so previews can be hosted).
 #include "platform/ui/UiQt.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/ui/QtColor.h"
@@ -80,6 +82,15 @@ class TChooserDialog : public QFileDialog {
         canClose_(chooser.canClose) {}
 
   void accept() override {
+    // A file URI pasted from a file manager names the local file.
+    if (auto* box = findChild<QLineEdit*>("fileNameEdit"); box && box->text().startsWith("file://")) {
+      const QUrl url(box->text().trimmed());
+      if (url.isLocalFile()) {
+        // The file selected in the list would otherwise be chosen with it.
+        for (auto* view : findChildren<QAbstractItemView*>()) view->clearSelection();
+        box->setText(url.toLocalFile());
+      }
+    }
     if (canClose_) {
       std::vector<std::string> files;
       for (const QString& f : selectedFiles()) files.push_back(f.toStdString());

@@ -401,6 +401,16 @@ TEST(OpenDialog, SelectingAFileInTheListFillsThePreview) {
   EXPECT_EQ(size, "50 x 40 pixel");
   EXPECT_EQ(dlg.FileName, dir / "a.png");
   EXPECT_EQ(dlg.Files, std::vector<std::string>{dir / "a.png"});
+
+  // A file URI pasted into the name box opens that file.
+  WritePicture(dir / "b c.png", 5, 5);
+  dlg.FileName = dir / "a.png";
+  WhenShown(dlg, [&](QFileDialog& d) {
+    d.findChild<QLineEdit*>("fileNameEdit")->setText(QUrl::fromLocalFile(QString::fromStdString(dir / "b c.png")).toString());
+    static_cast<QDialog&>(d).accept();
+  });
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(dlg.FileName, dir / "b c.png");
 }
 
 // Without a file to start on, the dialog opens where it was left, at the size it was left.
