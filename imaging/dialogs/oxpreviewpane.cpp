@@ -92,7 +92,6 @@ TOXPreviewPane::TOXPreviewPane(TMsgLanguage language, QWidget* parent) : QWidget
   tools->addWidget(PreviewButton);
   tools->addWidget(PlayButton);
   tools->addStretch(1);
-  tools->addWidget(PreviewCheck);
   column->addLayout(tools);
 
   auto* view = new TOrvex(this);
@@ -111,6 +110,7 @@ TOXPreviewPane::TOXPreviewPane(TMsgLanguage language, QWidget* parent) : QWidget
   InfoLabel1 = FactLabel(this, "InfoLabel1");
   InfoLabel2 = FactLabel(this, "InfoLabel2");
   for (QLabel* l : {PicLabel1, PicLabel2, PicLabel3, InfoLabel1, InfoLabel2}) column->addWidget(l);
+  column->addWidget(PreviewCheck);
 
   loader_.OnLoaded = [this](const TThumbRequest& request, TThumbResult& result) { Loaded(request, result); };
   connect(ZoomCombo, &QComboBox::activated, this, [this] { ApplyZoom(); });

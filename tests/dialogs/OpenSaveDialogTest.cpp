@@ -185,6 +185,12 @@ TEST_F(PreviewPaneTest, LargePictureIsReducedToTheView) {
   EXPECT_LE(pane.View->Picture().Width(), pane.View->width() * pane.View->devicePixelRatioF());
   EXPECT_GT(pane.View->Picture().Width(), 0);
   EXPECT_EQ(pane.PicLabel1->text().toStdString(), "1600 x 1200 pixel");
+  // A chosen zoom shows the picture's own pixels.
+  pane.ZoomCombo->setCurrentIndex(pane.ZoomCombo->findText("100%"));
+  pane.ApplyZoom();
+  pane.FinishLoading();
+  EXPECT_EQ(pane.View->Picture().Width(), 1600);
+  EXPECT_EQ(pane.View->ZoomPercent(), 100);
   // A folder keeps the picture's labels but drops the file's facts and the picture.
   pane.ShowFile(dir.path.string());
   EXPECT_TRUE(pane.InfoLabel1->text().isEmpty());
