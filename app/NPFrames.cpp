@@ -9,6 +9,7 @@
 #include "app/NP.h"
 #include "imaging/io/oxframes.h"
 #include "imaging/io/TIFFFilt.h"
+#include "imaging/io/oxmodernformats.h"
 #include "imaging/view/Orvex.h"
 
 namespace app {
@@ -57,7 +58,7 @@ void TMainFrm::OpenFrames() {
   pageIndex_ = pageCount_ = picturesInFile_ = 0;
   ox::TOrvexIO& io = Orvex->IOComponent();
   const ox::TOXFileFormat type = io.Params.FileType;
-  if (!io.Aborted && (type == ox::oxffGIF || type == ox::oxffPNG)) {
+  if (!io.Aborted && (type == ox::oxffGIF || type == ox::oxffPNG || type == ox::oxffVideo)) {
     if (auto source = ox::OpenFrameSource(currentFile_)) {
       picturesInFile_ = source->FrameCount();
       player_ = std::make_unique<TFramePlayer>(std::make_unique<ox::TFrameSequence>(std::move(source)),

@@ -12,13 +12,16 @@
 namespace {
 
 constexpr int kMaxFrames = 64;
+// Each composed frame costs its whole canvas; a player spends that once per frame delay, the run does not.
+constexpr int64_t kCanvasPixelsPerRun = int64_t(1) << 25;
 constexpr int64_t kStoreBytes = int64_t(4) << 20;
 
 void Play(std::unique_ptr<ox::TFrameSource> source) {
   if (!source) return;
   ox::TFrameSequence frames(std::move(source), kStoreBytes);
   std::string reason;
-  const int n = std::min(frames.FrameCount(), kMaxFrames);
+  const int64_t canvas = std::max<int64_t>(1, int64_t(frames.Source().CanvasWidth()) * frames.Source().CanvasHeight());
+  const int n = int(std::min<int64_t>({frames.FrameCount(), kMaxFrames, std::max<int64_t>(1, kCanvasPixelsPerRun / canvas)}));
   for (int i = 0; i < n; ++i)
     if (!frames.Frame(i, reason)) return;
   if (n > 1) frames.Frame(0, reason);

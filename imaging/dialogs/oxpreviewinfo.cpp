@@ -34,12 +34,6 @@ int64_t PreviewMemorySize(int w, int h, int samplesPerPixel, int bitsPerSample, 
   return row * std::max(h, 0) * std::max(frameCount, 1);
 }
 
-int FrameCountOf(const TIOParamsVals& p) {
-  if (p.FileType == oxffGIF) return std::max(1, p.GifImageCount);
-  if (p.FileType == oxffTIFF) return std::max(1, p.TiffImageCount);
-  return 1;
-}
-
 TPreviewTexts PreviewTexts(const TIOParamsVals& p, int frameCount, int64_t fileSize, TMsgLanguage language) {
   TPreviewTexts t;
   const int spp = p.SamplesPerPixel, bps = p.BitsPerSample;

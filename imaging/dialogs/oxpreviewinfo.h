@@ -21,8 +21,6 @@ struct TPreviewTexts {
 std::string SizeText(int64_t bytes);
 // The memory a frame of w x h takes as the view holds it (1 bit for bilevel, else 24), times the frames.
 int64_t PreviewMemorySize(int w, int h, int samplesPerPixel, int bitsPerSample, int frameCount);
-// The number of frames a header read found in a GIF or TIFF file; 1 for the others.
-int FrameCountOf(const TIOParamsVals& p);
 TPreviewTexts PreviewTexts(const TIOParamsVals& p, int frameCount, int64_t fileSize, TMsgLanguage language);
 
 }  // namespace ox

@@ -133,7 +133,7 @@ void TApngFrameSource::Index() {
     }
     reader.Skip(4);  // the CRC
   }
-  if (!animated || header_.empty() || !gfx::ImageSizeAllowed(width_, height_, 32)) return;
+  if (!animated || header_.empty() || !CanvasAllowed(width_, height_)) return;
   // A frame whose data never came is left out, with everything after it.
   size_t whole = 0;
   while (whole < frames.size() && !frames[whole].data.empty() && whole < announced) ++whole;

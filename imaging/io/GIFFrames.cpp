@@ -130,7 +130,7 @@ void TGifFrameSource::Index() {
       canvasHeight_ = std::max(canvasHeight_, std::min(f.info.top + f.info.height, 65535));
     }
   }
-  if (!gfx::ImageSizeAllowed(canvasWidth_, canvasHeight_, 32)) frames_.clear();
+  if (!CanvasAllowed(canvasWidth_, canvasHeight_)) frames_.clear();
   // Only what falls on the canvas is ever shown, so only that is decoded and composed.
   for (TGifFrame& f : frames_) {
     TFrameInfo& r = f.info;

@@ -41,6 +41,12 @@ constexpr int kMinFrameDelayMs = 10;
 constexpr int kTinyFrameDelayMs = 100;
 constexpr int PlaybackDelay(int delayMs) { return delayMs <= kMinFrameDelayMs ? kTinyFrameDelayMs : delayMs; }
 
+// The largest canvas played (32 megapixels, an 8K film frame): composing holds a few canvases of four bytes a
+// pixel at once.
+// A larger picture is still shown, as a still.
+constexpr int64_t kMaxCanvasPixels = int64_t(1) << 25;
+constexpr bool CanvasAllowed(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxCanvasPixels / h; }
+
 // One frame's own pixels: BGRA words (blue in the low byte), straight alpha, rows from the top.
 struct TFramePixels {
   int width = 0, height = 0;
@@ -119,7 +125,7 @@ class TFrameSequence {
   int64_t cachedBytes_ = 0;
 };
 
-// The frames of an animated GIF or PNG by the file's content; null for a file of one picture, or one that
+// The frames of an animated GIF or PNG, or of a video, by the file's content; null for a file of one picture, or one that
 // cannot be read.
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& fileName);
 

@@ -3,6 +3,7 @@
 
 #include "imaging/io/APNGFrames.h"
 #include "imaging/io/GIFFrames.h"
+#include "imaging/io/VideoFrames.h"
 #include "imaging/io/oxframes.h"
 
 namespace ox {
@@ -23,6 +24,11 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& fileName) {
     source = TGifFrameSource::Open(std::move(stream));
   else if (std::memcmp(head, kPngSignature, 8) == 0)
     source = TApngFrameSource::Open(std::move(stream));
+  else if (DetectVideo(*stream)) {
+    stream->SetPosition(0);
+    std::string reason;
+    source = TVideoFrameSource::Open(std::move(stream), reason);
+  }
   if (!source || source->FrameCount() < 2) return nullptr;
   return source;
 }

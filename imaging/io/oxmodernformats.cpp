@@ -5,6 +5,7 @@
 #include "imaging/io/HEIFFilt.h"
 #include "imaging/io/JXLFilt.h"
 #include "imaging/io/RAWFilt.h"
+#include "imaging/io/VideoFrames.h"
 #include "imaging/io/WebPFilt.h"
 
 namespace ox {
@@ -44,6 +45,7 @@ std::vector<TOXFileFormatInfo> ModernFormats() {
   add(oxffAVIF, "AV1 Image File", "AVIF", HeifCodec(true));
   add(oxffJXL, "JPEG XL Image", "JXL", JxlCodec());
   add(oxffRAW, "Camera RAW", "DNG;CR2;CR3;NEF;NRW;ARW;SR2;ORF;RAF;RW2;PEF;SRW;ERF;KDC;3FR;MRW", RawCodec());
+  add(oxffVideo, "Video", "AVI;MP4;M4V;MOV;MKV;WEBM;3GP", VideoCodec());
   return list;
 }
 

@@ -16,6 +16,7 @@ struct TOrvexMView::Entry {
   gfx::TColor backColor = 0;
   std::string fileName;
   int frameDelay = 0;
+  int frames = 1;  // of the file: more than one puts a badge on the cell
   TOXMText top, bottom, info;
   TPictureState state = psNone;
   // Numbers the requests, so that the answer to one dropped meanwhile is not taken for the current one.

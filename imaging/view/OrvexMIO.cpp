@@ -107,36 +107,15 @@ void TOrvexMIO::LoadGifFrames(std::unique_ptr<TOXStream> stream) {
     return;
   }
   TGifFrameSource& gif = *source;
-  const int count = gif.FrameCount();
-  int index = std::max(grid_->SelectedIndex(), 0);
   int lastDelay = kFirstGifDelayMs;
   TFrameSequence frames(std::move(source), 0);  // frames go to the grid's store: none kept here
-  gfx::TDib picture;
-  TOXMask alpha;
-  for (int i = 0; i < count && !Aborted; ++i, ++index) {
-    std::string reason;
-    const TComposedFrame* composed = frames.Frame(i, reason);
-    if (!composed) {
-      Aborted = true;
-      break;
-    }
-    TFrameSequence::ToPicture(*composed, picture, alpha);
-    TIOParamsVals own;
-    gif.FrameParams(i, own);
-    const int delay = own.GifDelayTime > 0 ? own.GifDelayTime * kCentisecond : lastDelay;
+  LoadComposedFrames(frames, [&](int i, const gfx::TDib&, TIOParamsVals& p) {
+    gif.FrameParams(i, p);
+    const int delay = p.GifDelayTime > 0 ? p.GifDelayTime * kCentisecond : lastDelay;
     lastDelay = delay;
-    const TOXRGB b = own.GifBackgroundColor;
-    if (!InsertFrame(index, picture, delay, gfx::RGBColor(b.r, b.g, b.b))) {
-      Aborted = true;
-      break;
-    }
-    TIOParamsVals& p = *params_[size_t(index)];
-    p.CopyParams(own);
-    p.GifImageIndex = p.TiffImageIndex = index;
-    p.FileName.clear();
-    Progress(i, count);
-  }
-  Finish();
+    const TOXRGB b = p.GifBackgroundColor;
+    return TFrameLook{delay, gfx::RGBColor(b.r, b.g, b.b)};
+  });
 }
 
 void TOrvexMIO::LoadApngFrames(const std::string& fileName) {
@@ -148,9 +127,20 @@ void TOrvexMIO::LoadApngFrames(const std::string& fileName) {
     Aborted = true;
     return;
   }
-  const int count = source->FrameCount();
-  int index = std::max(grid_->SelectedIndex(), 0);
   TFrameSequence frames(std::move(source), 0);
+  LoadComposedFrames(frames, [&](int i, const gfx::TDib& picture, TIOParamsVals& p) {
+    p.FileType = oxffPNG;
+    p.Width = picture.Width();
+    p.Height = picture.Height();
+    p.BitsPerSample = 8;
+    p.SamplesPerPixel = 3;
+    return TFrameLook{PlaybackDelay(frames.Info(i).delayMs), grid_->Background()};
+  });
+}
+
+void TOrvexMIO::LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record) {
+  const int count = frames.FrameCount();
+  int index = std::max(grid_->SelectedIndex(), 0);
   gfx::TDib picture;
   TOXMask alpha;
   for (int i = 0; i < count && !Aborted; ++i, ++index) {
@@ -161,16 +151,14 @@ void TOrvexMIO::LoadApngFrames(const std::string& fileName) {
       break;
     }
     TFrameSequence::ToPicture(*composed, picture, alpha);
-    if (!InsertFrame(index, picture, PlaybackDelay(frames.Info(i).delayMs), grid_->Background())) {
+    TIOParamsVals own;
+    const TFrameLook look = record(i, picture, own);
+    if (!InsertFrame(index, picture, look.delayMs, look.back)) {
       Aborted = true;
       break;
     }
     TIOParamsVals& p = *params_[size_t(index)];
-    p.FileType = oxffPNG;
-    p.Width = picture.Width();
-    p.Height = picture.Height();
-    p.BitsPerSample = 8;
-    p.SamplesPerPixel = 3;
+    p.CopyParams(own);
     p.GifImageIndex = p.TiffImageIndex = index;
     p.FileName.clear();
     Progress(i, count);

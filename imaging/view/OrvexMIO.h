@@ -13,6 +13,7 @@
 namespace ox {
 
 class TOrvexMView;
+class TFrameSequence;
 
 class TOrvexMIO {
  public:
@@ -55,6 +56,14 @@ class TOrvexMIO {
   void Renumber();
   // Inserts the entry for one frame; false when the grid refused the picture (the entry is taken out again).
   bool InsertFrame(int index, const gfx::TDib& picture, int delayMs, gfx::TColor back);
+  // How a composed frame is shown in the grid; the record fills the entry's parameters.
+  struct TFrameLook {
+    int delayMs;
+    gfx::TColor back;
+  };
+  using TFrameRecord = std::function<TFrameLook(int frame, const gfx::TDib& picture, TIOParamsVals& params)>;
+  // Every frame of the sequence into consecutive entries from the selected one.
+  void LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record);
   void Progress(int done, int count);
   void Finish();
 

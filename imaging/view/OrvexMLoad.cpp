@@ -97,6 +97,7 @@ static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
       params->CopyParams(io.Params);
       res.params = std::move(params);
     }
+    res.frames = FrameCountOf(io.Params);
   }
   const QString abs = QFileInfo(QString::fromStdString(r.fileName)).absoluteFilePath();
   const int longest = std::max(r.boxW, r.boxH);

@@ -44,6 +44,8 @@ struct TThumbResult {
   int sourceWidth = 0, sourceHeight = 0;
   // The file's own picture as its header tells it; bits 0 when the header could not be read.
   int pictureWidth = 0, pictureHeight = 0, pictureBits = 0;
+  // Frames of an animation or a film, pages of a TIFF; 1 for a still picture.
+  int frames = 1;
   // With keepParams: what the header read gave, null when it could not be read.
   std::shared_ptr<const TIOParamsVals> params;
   // Why no picture could be made, for the user; empty when one was.

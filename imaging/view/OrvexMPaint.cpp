@@ -148,6 +148,7 @@ int TOrvexMView::DeliverPending() {
     e.mtime = d.result.mtime;
     e.mtimeNs = d.result.mtimeNs;
     e.size = d.result.fileSize;
+    e.frames = d.result.frames;
     if (OnImageInfo) {
       const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto& p) { return p.get() == &e; });
       OnImageInfo(this, int(at - entries_.begin()), d.result.pictureWidth, d.result.pictureHeight,
@@ -172,8 +173,10 @@ int TOrvexMView::DeliverPending() {
 std::vector<int> TOrvexMView::PaintedCells() {
   std::vector<int> cells;
   const int cw = ClientWidth(), ch = ClientHeight();
+  // Single display shows one entry: the one playing, or the one chosen to be shown.
+  const int first = displayMode_ == mdSingle ? SingleIndex() : 0;
   const int n = displayMode_ == mdSingle ? std::min(EntryCount(), 1) : EntryCount();
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i < first + n; ++i) {
     Entry& e = *entries_[size_t(i)];
     const int left = e.x - scrollX_, top = e.y - scrollY_;
     if (left >= cw || top >= ch || left + thumbW_ <= 0 || top + thumbH_ <= 0) continue;
@@ -209,9 +212,10 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
   const QColor highlightText = platform::ToQColor(System().ResolveColor(platform::SysColorValue(platform::scHighlightText)));
   QRegion rest(0, 0, client.width(), client.height());
   const std::vector<int> cells = PaintedCells();
+  const int first = displayMode_ == mdSingle ? SingleIndex() : 0;
   const int n = displayMode_ == mdSingle ? std::min(EntryCount(), 1) : EntryCount();
   auto nextCell = cells.begin();
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i < first + n; ++i) {
     if (OnDrawProgress && n > 1) OnDrawProgress(this, int(int64_t(i) * 100 / n), i);
     if (nextCell == cells.end() || *nextCell != i) continue;
     ++nextCell;
@@ -243,6 +247,26 @@ void TOrvexMView::paintEvent(QPaintEvent*) {
   if (OnDrawProgress && n > 1) OnDrawProgress(this, 100, 0);
 }
 
+// The number of frames or pages in the picture's lower right corner, light on dark, as a tag on the picture.
+void TOrvexMView::DrawFrameBadge(QPainter& p, const QRect& picture, int frames) {
+  QFont font = p.font();
+  font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.8));
+  const QFontMetrics fm(font);
+  const QString text = QString::number(frames);
+  const int pad = 3, w = fm.horizontalAdvance(text) + 2 * pad, h = fm.height();
+  if (w + 2 > picture.width() || h + 2 > picture.height()) return;
+  const QRect badge(picture.right() - w - 1, picture.bottom() - h - 1, w, h);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 170));
+  p.drawRoundedRect(badge, 3, 3);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(badge, Qt::AlignCenter, text);
+  p.restore();
+}
+
 void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QColor& highlightText) {
   Entry& e = *entries_[size_t(i)];
   const int left = e.x - scrollX_, top = e.y - scrollY_;
@@ -271,6 +295,7 @@ void TOrvexMView::DrawCell(QPainter& p, int i, const QColor& highlight, const QC
       for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), bottom + (h - 1 - y) * rowLen, bytes);
       p.setRenderHint(QPainter::SmoothPixmapTransform, fw < w || fh < h);
       p.drawImage(QRect(px, py, fw, fh), img);
+      if (e.frames > 1) DrawFrameBadge(p, QRect(px, py, fw, fh), e.frames);
     }
   }
   if (!hasPicture && e.state == psFailed) {

@@ -72,10 +72,14 @@ TOrvexMView::TOrvexMView(QWidget* parent, const platform::ISystem* system, TOXTh
   setAttribute(Qt::WA_OpaquePaintEvent);
   deliverTimer_.setInterval(kDeliverIntervalMs);
   connect(&deliverTimer_, &QTimer::timeout, this, [this] { DeliverPending(); });
+  frameTimer_.setSingleShot(true);
+  connect(&frameTimer_, &QTimer::timeout, this, [this] { PlaybackStep(); });
   resize(180, 90);
 }
 
 TOrvexMView::~TOrvexMView() {
+  destroying_ = true;
+  frameTimer_.stop();
   Dropped(pool_->CancelGroup(group_));
   // Decodes already running end before the grid does: at the program's end none may still be using the
   // libraries the application takes down after its windows.
@@ -103,6 +107,7 @@ void TOrvexMView::InsertEntry(int index) { DoInsert(index, false); }
 void TOrvexMView::InsertEntryQuiet(int index) { DoInsert(index, true); }
 
 void TOrvexMView::DoInsert(int index, bool quiet) {
+  SetAnimating(false);
   const int at = index < 0 || index >= EntryCount() ? EntryCount() : index;
   auto e = std::make_unique<Entry>(this, nextId_++);
   e->backColor = Background();
@@ -127,6 +132,7 @@ void TOrvexMView::DoInsert(int index, bool quiet) {
 void TOrvexMView::DeleteEntry(int index) {
   Entry* e = At(index);
   if (!e) return;
+  SetAnimating(false);
   const int former = selected_;
   ClearSelection();
   DropPicture(*e);
@@ -143,6 +149,8 @@ void TOrvexMView::DeleteEntry(int index) {
 }
 
 void TOrvexMView::ClearEntries() {
+  SetAnimating(false);
+  shownFrame_ = 0;
   ClearSelection();
   Dropped(pool_->CancelGroup(group_));
   pending_.clear();
@@ -539,7 +547,6 @@ OX_LAYOUT_SETTER(SetVertBorder, vertBorder_)
 OX_LAYOUT_SETTER(SetUpperGap, upperGap_)
 OX_LAYOUT_SETTER(SetBottomGap, bottomGap_)
 OX_LAYOUT_SETTER(SetVisibleSelection, visibleSelection_)
-OX_LAYOUT_SETTER(SetDisplayMode, displayMode_)
 OX_LAYOUT_SETTER(SetGridWidth, gridWidth_)
 OX_LAYOUT_SETTER(SetSelectionWidth, selectionWidth_)
 OX_LAYOUT_SETTER(SetSelectionColor, selectionColor_)
@@ -639,7 +646,7 @@ void TOrvexMView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TOrvexMView::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+  if (e->button() != Qt::LeftButton || animating_) return;
   const QPoint p = e->position().toPoint() - ClientRect().topLeft();
   if (mouseInteract_ & MMouseBit(mmiSelect)) SelectAt(p.x(), p.y(), e->modifiers());
   if (mouseInteract_ & MMouseBit(mmiScroll)) SetScrollXY(pressScrollX_ + pressX_ - p.x(), pressScrollY_ + pressY_ - p.y());
@@ -671,6 +678,7 @@ int TOrvexMView::WheelScroll(QPoint pixelDelta, QPoint angleDelta) const {
 }
 
 void TOrvexMView::keyPressEvent(QKeyEvent* e) {
+  if (animating_) return;
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && At(selected_) && OnImageOpen) {
     OnImageOpen(this, selected_);
     return;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -169,7 +170,17 @@ class TOrvexMView : public TOXView {
   TOXMKeyInteract KeyInteract() const { return keyInteract_; }
   void SetKeyInteract(TOXMKeyInteract k) { keyInteract_ = k; }
   TOXMDisplayMode DisplayMode() const { return displayMode_; }
+  // While playing this only changes the mode restored when playback stops.
   void SetDisplayMode(TOXMDisplayMode m);
+
+  // Playback: the entries one after another at the origin, each for its frame delay (at least 10 ms),
+  // looping; stopping restores the display mode and the selection of before. Inserting, deleting or clearing
+  // entries stops it; while it runs, selection keys and clicks do nothing.
+  bool Animating() const { return animating_; }
+  void SetAnimating(bool on);
+  // The entry shown in single display (clamped to the entries when painted).
+  int ShownFrame() const { return shownFrame_; }
+  void SetShownFrame(int index) { shownFrame_ = std::max(index, 0); }
   int GridWidth() const { return gridWidth_; }
   void SetGridWidth(int v);
   int SelectionWidth() const { return selectionWidth_; }
@@ -274,6 +285,7 @@ class TOrvexMView : public TOXView {
   void LendCurrent();
   void ReleaseCurrent();
   void DrawCell(QPainter& p, int i, const QColor& highlight, const QColor& highlightText);
+  static void DrawFrameBadge(QPainter& p, const QRect& picture, int frames);
   QRect ClientRect() const;
 
   std::vector<std::unique_ptr<Entry>> entries_;
@@ -285,6 +297,13 @@ class TOrvexMView : public TOXView {
   std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
   std::unordered_map<uint64_t, TOXThreadPool::TTaskId> pending_;
   QTimer deliverTimer_;
+  void PlaybackStep();
+  // The entry painted in single display.
+  int SingleIndex() const { return EntryCount() == 0 ? 0 : std::clamp(shownFrame_, 0, EntryCount() - 1); }
+  QTimer frameTimer_;
+  bool animating_ = false, stepRunning_ = false, destroying_ = false;
+  int shownFrame_ = 0, savedIndex_ = -1;
+  TOXMDisplayMode savedDisplayMode_ = mdGrid;
   int decodeRequests_ = 0;
 
   int selected_ = -1;

@@ -241,6 +241,8 @@ std::vector<uint8_t> HandMadeGif(uint16_t screenW, uint16_t screenH, uint16_t fr
 TEST(GifFrames, SizesBeyondTheGuardAreRefused) {
   // A canvas too large to hold: nothing to play.
   EXPECT_EQ(OpenBytes(HandMadeGif(65535, 65535, 1, 1)), nullptr);
+  // One that could be held as a still, but not composed a few times over: shown as a still.
+  EXPECT_EQ(OpenBytes(HandMadeGif(16000, 8000, 1, 1)), nullptr);
   // A frame too large is left out; the file is then not whole.
   auto source = OpenBytes(HandMadeGif(4, 4, 65535, 65535));
   EXPECT_EQ(source, nullptr);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QFontMetrics>
 #include <QImage>
@@ -588,6 +590,23 @@ TEST(ThumbGridTest, ALargeEnoughExifThumbnailIsUsedInsteadOfDecoding) {
   EXPECT_EQ(res.picture.ScanLine(10)[2], 250);
 }
 
+TEST(ThumbGridTest, ThumbnailsCountTheFramesAndPagesOfAFile) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  TempDir dir;
+  const std::string d = dir.path.string();
+  ASSERT_EQ(std::system(("convert -size 20x10 xc:red xc:blue xc:lime -loop 0 '" + d + "/a.gif' && "
+                         "convert -size 20x10 xc:red xc:blue '" + d + "/p.tif' && "
+                         "convert -size 20x10 xc:red '" + d + "/s.gif'").c_str()),
+            0);
+  for (const auto& [name, frames] : {std::pair{"a.gif", 3}, {"p.tif", 2}, {"s.gif", 1}}) {
+    TThumbRequest r;
+    r.fileName = d + "/" + name;
+    const TThumbResult res = LoadThumbnail(r);
+    EXPECT_TRUE(res.ok) << name;
+    EXPECT_EQ(res.frames, frames) << name;
+  }
+}
+
 // ---------------------------------------------------------------- shared thumbnail cache
 
 struct CacheHome {
@@ -676,6 +695,62 @@ TEST(ThumbGridTest, SharedCacheIsReadOnlyForTheSameFileAndTime) {
   EXPECT_FALSE(ReadThumbCache(abs, st.st_mtim.tv_sec, TThumbCacheSize::Large).isNull());
   EXPECT_FALSE(WriteThumbCache(ThumbCachePath(abs, TThumbCacheSize::Large), 1, 1, 1, 1, green,
                                TThumbCacheSize::Normal));
+}
+
+}  // namespace
+}  // namespace ox
+
+namespace ox {
+namespace {
+
+TEST(ThumbGridTest, PlaybackShowsEachEntryInTurnAndStoppingRestoresTheGrid) {
+  GridFixture f;
+  TOrvexMView& g = f.grid;
+  g.SetStyle(oxmsFlat);
+  const uint8_t colours[3][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+  for (int i = 0; i < 3; ++i) {
+    g.AddEntry();
+    ASSERT_TRUE(g.StorePicture(i, Solid(100, 100, colours[i][0], colours[i][1], colours[i][2])));
+    g.SetFrameDelay(i, 10);
+  }
+  g.SetSelectedIndex(2);
+
+  g.SetAnimating(true);
+  EXPECT_EQ(g.DisplayMode(), mdSingle);
+  EXPECT_EQ(g.SelectedIndex(), -1);
+  EXPECT_EQ(g.ShownFrame(), 1);  // the first frame is on screen, the next one waits for its delay
+  // While it plays, a new display mode waits for the stop and keys select nothing.
+  g.SetDisplayMode(mdGrid);
+  EXPECT_EQ(g.DisplayMode(), mdSingle);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QCoreApplication::sendEvent(&g, &right);
+  EXPECT_EQ(g.SelectedIndex(), -1);
+
+  // Single display paints the shown entry, not the first one.
+  g.SetShownFrame(2);
+  const QRgb shown = g.grab().toImage().pixel(50, 50);
+  EXPECT_EQ(qGreen(shown), 255);
+  EXPECT_EQ(qRed(shown), 0);
+  // The frame timer moves on, and after the last entry starts again.
+  QEventLoop loop;
+  for (int i = 0; i < 200 && g.ShownFrame() != 0; ++i) {
+    QTimer::singleShot(15, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  EXPECT_EQ(g.ShownFrame(), 0);
+
+  g.SetAnimating(false);
+  EXPECT_EQ(g.DisplayMode(), mdGrid);
+  EXPECT_EQ(g.SelectedIndex(), 2);
+
+  // Inserting or clearing entries stops playback.
+  g.SetAnimating(true);
+  g.AddEntry();
+  EXPECT_FALSE(g.Animating());
+  g.SetAnimating(true);
+  g.ClearEntries();
+  EXPECT_FALSE(g.Animating());
+  EXPECT_EQ(g.ShownFrame(), 0);
 }
 
 }  // namespace

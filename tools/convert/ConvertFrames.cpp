@@ -6,6 +6,10 @@
 
 namespace vc {
 
+namespace {
+constexpr int kDelaysListed = 16;
+}  // namespace
+
 bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, std::string& reason) {
   std::unique_ptr<ox::TFrameSource> source = ox::OpenFrameSource(fileName);
   if (!source) {
@@ -29,8 +33,16 @@ bool PrintFrames(const std::string& fileName, std::ostream& out) {
   if (!source) return false;
   out << "Frames: " << source->FrameCount() << "\n";
   out << "Canvas: " << source->CanvasWidth() << " x " << source->CanvasHeight() << "\n";
+  const int count = source->FrameCount();
+  bool even = true;
+  for (int i = 1; i < count && even; ++i) even = source->Info(i).delayMs == source->Info(0).delayMs;
+  // A film's thousands of equal delays say one thing.
+  if (even && count > kDelaysListed) {
+    out << "Frame delays (ms): " << source->Info(0).delayMs << " each\n";
+    return true;
+  }
   out << "Frame delays (ms):";
-  for (int i = 0; i < source->FrameCount(); ++i) out << " " << source->Info(i).delayMs;
+  for (int i = 0; i < count; ++i) out << " " << source->Info(i).delayMs;
   out << "\n";
   return true;
 }

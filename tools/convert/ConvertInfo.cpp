@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "imaging/io/oxmodernformats.h"
 #include "tools/convert/ConvertFrames.h"
 
 namespace vc {
@@ -39,7 +40,8 @@ bool PrintInfo(ox::TOrvexIO& io, const std::string& fileName, std::ostream& out)
   out << "Resolution: " << p.DpiX << " x " << p.DpiY << " dpi\n";
   if (p.ColorMapCount > 0) out << "Palette entries: " << p.ColorMapCount << "\n";
   if (p.FileType == ox::oxffTIFF) out << "Pages: " << p.TiffImageCount << "\n";
-  const bool animated = (p.FileType == ox::oxffGIF || p.FileType == ox::oxffPNG) && PrintFrames(fileName, out);
+  const bool animated =
+      (p.FileType == ox::oxffGIF || p.FileType == ox::oxffPNG || p.FileType == ox::oxffVideo) && PrintFrames(fileName, out);
   if (p.FileType == ox::oxffGIF && !animated) out << "Frames: " << p.GifImageCount << "\n";
   Field(out, "EXIF image description", p.ExifImageDescription);
   Field(out, "EXIF make", p.ExifMake);
