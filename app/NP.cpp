@@ -43,6 +43,12 @@ TMainFrm::TMainFrm(TMainFrmSetup setup)
   Orvex->ProcComponent().Clipboard = setup_.services.clipboard;
   Orvex->setContextMenuPolicy(Qt::CustomContextMenu);
   setCentralWidget(Orvex);
+  for (auto* dlg : {&OpenOrvexDlg, &OpenOrvexPaintDialog}) {
+    *dlg = std::make_unique<ox::TOpenOrvexDialog>(*setup_.services.ui);
+    (*dlg)->PreviewBorderStyle = ox::oxpsCropShadow;
+  }
+  SaveOrvexDlg = std::make_unique<ox::TSaveOrvexDialog>(*setup_.services.ui);
+  SaveOrvexDlg->AttachedOrvexIO = &Orvex->IOComponent();
   // The keys that scroll a zoomed picture work from the start, before any click on it.
   Orvex->setFocus();
 

@@ -19,6 +19,7 @@
 #include "app/PrefetchCache.h"
 #include "app/settings/IniFile.h"
 #include "app/settings/ViewerOptions.h"
+#include "imaging/dialogs/oxopensavedlg.h"
 #include "imaging/io/JPEGLossless.h"
 #include "platform/Services.h"
 
@@ -86,6 +87,10 @@ class TMainFrm : public QMainWindow {
   bool FullScreenActive() const { return fullScreenActive_; }
   const QRect& SavedBounds() const { return savedBounds_; }
   ox::TOrvex* const Orvex;
+  // The picture choosers: File > "Open..." and "Open in new Window", the external programs' "Open file...",
+  // and "Save As...".
+  std::unique_ptr<ox::TOpenOrvexDialog> OpenOrvexDlg, OpenOrvexPaintDialog;
+  std::unique_ptr<ox::TSaveOrvexDialog> SaveOrvexDlg;
 
   // --- operations other windows call ---
   void UpdateCaptions(const std::string& path);

@@ -3,7 +3,6 @@
 #include <QMenu>
 
 #include "app/AppContext.h"
-#include "app/FileFilters.h"
 #include "app/NP.h"
 #include "imaging/io/oxparamspages.h"
 #include "imaging/dialogs/oxpreviews.h"
@@ -70,11 +69,13 @@ bool TMainFrm::AskSaveOptions(const std::string& path) {
 // The saved file becomes the current one, as in every editor, so that a later "Save..." never writes to
 // the file the user has left.
 void TMainFrm::SaveAsItemClick() {
-  std::string path = setup_.services.ui->ChooseFileToSave("Save As", SaveFilter(), currentFile_,
-                                                          Options().AskToOverwriteFileForSaveDialog);
-  if (path.empty()) return;
-  path = AbsolutePath(path);
-  if (!AskSaveOptions(path)) return;
+  SaveOrvexDlg->FileName = currentFile_;
+  SaveOrvexDlg->AskOverwrite = Options().AskToOverwriteFileForSaveDialog;
+  SaveOrvexDlg->ExOptions = ox::sdShowAdvanced | (Options().PreviewButtonInSaveDialog ? ox::sdShowPreview : 0);
+  if (!SaveOrvexDlg->Execute()) return;
+  const std::string path = AbsolutePath(SaveOrvexDlg->FileName);
+  // Options confirmed with the dialog's Advanced button for this very format are not asked again.
+  if (!SaveOrvexDlg->AdvancedConfirmed() && !AskSaveOptions(path)) return;
   const std::string error = WritePicture(path);
   if (!error.empty()) {
     ReportError(error);

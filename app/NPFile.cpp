@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "app/AppContext.h"
-#include "app/FileFilters.h"
 #include "app/NP.h"
 #include "platform/clipboard/ClipboardQt.h"
 #include "platform/fs/FileCopy.h"
@@ -136,8 +135,8 @@ void TMainFrm::BuildProgramMenu(QMenu* parent, const QString& caption, const std
   QAction* other = AddItem(menu, fileItem, "Open file...", {}, [program, run, this] {
     const std::string prog = program();
     if (prog.empty()) return;
-    const std::vector<std::string> chosen = setup_.services.ui->ChooseFilesToOpen("Open", OpenFilter(), "", false);
-    if (!chosen.empty()) run(prog, chosen.front());
+    OpenOrvexPaintDialog->FileName.clear();
+    if (OpenOrvexPaintDialog->Execute()) run(prog, OpenOrvexPaintDialog->FileName);
   });
   QString names;
   for (size_t i = 0; i < programs.size(); ++i)

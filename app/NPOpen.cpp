@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/FileFilters.h"
 #include "app/NP.h"
 #include "imaging/view/Orvex.h"
 
@@ -100,19 +99,20 @@ void TMainFrm::ReportPartial(const std::string& path) {
                                  platform::TMsgButtons::Ok, platform::TMsgKind::Warning);
 }
 
+// The dialog starts on the current file: its folder, its name selected.
 void TMainFrm::OpenItemClick() {
-  std::vector<std::string> chosen =
-      setup_.services.ui->ChooseFilesToOpen("Open", OpenFilter(), currentFile_, false);
-  if (chosen.empty() || chosen.front().empty()) return;
+  OpenOrvexDlg->FileName = currentFile_;
+  OpenOrvexDlg->Title = "Open";
+  if (!OpenOrvexDlg->Execute()) return;
   if (!ConfirmReplace()) return;
-  OpenFile(chosen.front(), kOpenCommandSteps);
+  OpenFile(OpenOrvexDlg->FileName, kOpenCommandSteps);
 }
 
 void TMainFrm::OpenInNewWindowItemClick() {
-  std::vector<std::string> chosen =
-      setup_.services.ui->ChooseFilesToOpen("Open in new Window", OpenFilter(), currentFile_, false);
-  if (chosen.empty() || chosen.front().empty()) return;
-  setup_.services.shell->StartNewInstance({chosen.front()});
+  OpenOrvexDlg->FileName = currentFile_;
+  OpenOrvexDlg->Title = "Open in new Window";
+  if (!OpenOrvexDlg->Execute()) return;
+  setup_.services.shell->StartNewInstance({OpenOrvexDlg->FileName});
 }
 
 void TMainFrm::NewWindowItemClick() { setup_.services.shell->StartNewInstance({""}); }

@@ -1,9 +1,11 @@
 // TOrvexIO: dispatch of loads and saves to the codecs, the standard steps around them, attachment.
 #include "imaging/io/oxio.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/io/oxexif.h"
+#include "imaging/io/oxmodernformats.h"
 #include "imaging/io/oxsafesave.h"
 #include "imaging/model/OrvexError.h"
 #include "imaging/proc/oxorient.h"
@@ -707,6 +709,12 @@ TOXFileFormat DetectFileFormat(const std::string& fileName, bool useExtension) {
   // The icon and cursor tests cannot tell the two apart: the extension decides.
   if (f == oxffICO || f == oxffCUR) return rec->FormatId;
   return f == rec->FormatId ? f : oxffUnknown;
+}
+
+int FrameCountOf(const TIOParamsVals& p) {
+  if (p.FileType == oxffGIF || p.FileType == oxffVideo) return std::max(p.GifImageCount, 1);
+  if (p.FileType == oxffTIFF) return std::max(p.TiffImageCount, 1);
+  return 1;
 }
 
 std::string DescribeParams(const TIOParamsVals& p) {

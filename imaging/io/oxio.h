@@ -153,6 +153,8 @@ TOXFileFormat DetectStreamFormat(TOXStream& stream);
 TOXFileFormat DetectFileFormat(const std::string& fileName, bool useExtension);
 // "JPEG Bitmap (JPG) YCbCr" and the like; empty when the format has no registry record.
 std::string DescribeParams(const TIOParamsVals& params);
+// Frames of an animation or a film, pages of a TIFF, as a header read counted them; 1 for a still picture.
+int FrameCountOf(const TIOParamsVals& params);
 
 // The codec a file-name extension (".jpg", lower case, with the dot) loads or saves with; 0 for none.
 TOXFileFormat LoadFormatOfExtension(const std::string& ext);

@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "imaging/io/oxio.h"
-#include "imaging/io/oxmodernformats.h"
 #include "imaging/proc/oxcolourmanage.h"
 #include "imaging/proc/oxorient.h"
 #include "imaging/view/OXThumbCache.h"
@@ -79,7 +78,10 @@ bool FileStamp(const std::string& fileName, int64_t& mtime, int64_t& mtimeNs, in
 static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
   TThumbResult res;
   res.background = r.background;
-  if (!FileStamp(r.fileName, res.mtime, res.mtimeNs, res.fileSize)) return res;
+  if (!FileStamp(r.fileName, res.mtime, res.mtimeNs, res.fileSize)) {
+    res.failure = "not a readable file";
+    return res;
+  }
   // The header first: the caller shows the picture's size and depth whichever way the cell is filled.
   TOrvexIO& io = ThreadIO();
   io.ReadParamsFromFile(r.fileName);
@@ -90,9 +92,12 @@ static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
     res.pictureWidth = swap ? io.Params.Height : io.Params.Width;
     res.pictureHeight = swap ? io.Params.Width : io.Params.Height;
     res.pictureBits = io.Params.BitsPerSample * io.Params.SamplesPerPixel;
-    const TOXFileFormat type = io.Params.FileType;
-    if (type == oxffGIF || type == oxffVideo) res.frames = std::max(io.Params.GifImageCount, 1);
-    if (type == oxffTIFF) res.frames = std::max(io.Params.TiffImageCount, 1);
+    if (r.keepParams) {
+      auto params = std::make_shared<TIOParamsVals>();
+      params->CopyParams(io.Params);
+      res.params = std::move(params);
+    }
+    res.frames = FrameCountOf(io.Params);
   }
   const QString abs = QFileInfo(QString::fromStdString(r.fileName)).absoluteFilePath();
   const int longest = std::max(r.boxW, r.boxH);
@@ -144,7 +149,11 @@ static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
   io.LoadFromFile(r.fileName);
   io.SetAttachedBitmap(nullptr);
   io.Params.JpegScaleMode = 1;
-  if ((io.Aborted && !io.Partial) || full.Empty()) return res;
+  if ((io.Aborted && !io.Partial) || full.Empty()) {
+    if (!io.Failure.Text.empty()) res.failure = io.Failure.Text;
+    else if (unread) res.failure = "not a picture format this program reads";
+    return res;
+  }
   // Thumbnails, the shared cache's included, are in the display's colours.
   ConvertFromProfile(full, io.Params.IccProfile);
   res.background = io.Background();
@@ -174,10 +183,13 @@ TThumbResult LoadThumbnail(const TThumbRequest& r) {
   // A file removed or made unreadable between the stamp and the read throws from the reader: on a worker that
   // would end the program, so it becomes a picture that could not be made.
   try {
-    return LoadThumbnailOrThrow(r);
-  } catch (const std::exception&) {
+    TThumbResult res = LoadThumbnailOrThrow(r);
+    if (!res.ok && res.failure.empty()) res.failure = "the picture could not be read";
+    return res;
+  } catch (const std::exception& e) {
     TThumbResult failed;
     failed.background = r.background;
+    failed.failure = e.what();
     return failed;
   }
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "imaging/io/oxioparams.h"
 #include "imaging/proc/oxresample.h"
 #include "platform/gfx/Dib.h"
 
@@ -25,6 +27,8 @@ struct TThumbRequest {
   gfx::TColor background = 0;
   // Read and fill the desktop's shared thumbnail cache.
   bool sharedCache = false;
+  // Hand back the parameters the header read gave (a file's facts beside its picture).
+  bool keepParams = false;
 };
 
 enum class TThumbSource { None, SharedCache, ExifThumbnail, Decoded };
@@ -42,6 +46,10 @@ struct TThumbResult {
   int pictureWidth = 0, pictureHeight = 0, pictureBits = 0;
   // Frames of an animation or a film, pages of a TIFF; 1 for a still picture.
   int frames = 1;
+  // With keepParams: what the header read gave, null when it could not be read.
+  std::shared_ptr<const TIOParamsVals> params;
+  // Why no picture could be made, for the user; empty when one was.
+  std::string failure;
 };
 
 // The file's time and size; false when it is no regular file.

@@ -3,11 +3,32 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 namespace platform {
+
+// A file chooser as the image dialogs ask for it: the plain fields, and a hook that adds panes to the
+// dialog and follows its signals before it shows.
+struct TFileChooser {
+  std::string title, filter, startPath;
+  int filterIndex = 0;  // entry of `filter` selected first, from 0
+  std::string defaultSuffix;
+  bool save = false, multiple = false, askOverwrite = true;
+  std::function<void(QFileDialog& dialog)> extend;
+  // Asked when the user confirms, with the chosen paths; false keeps the chooser open.
+  std::function<bool(const std::vector<std::string>& files)> canClose;
+};
+
+// What the user chose: no files when cancelled.
+struct TFileChoice {
+  std::vector<std::string> files;
+  int filterIndex = 0;
+};
 
 enum class TMsgButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class TMsgKind { Information, Warning, Error, Question };
@@ -23,6 +44,7 @@ class TUi {
                                                      const std::string& startPath, bool multiple) = 0;
   virtual std::string ChooseFileToSave(const std::string& title, const std::string& filter,
                                        const std::string& startPath, bool askOverwrite) = 0;
+  virtual TFileChoice RunFileChooser(const TFileChooser& chooser) = 0;
   virtual std::string ChooseFolder(const std::string& title, const std::string& startPath) = 0;
   // The colour chooser, fully expanded, with its sixteen custom colours preset (colours 0x00BBGGRR);
   // nothing when cancelled.

@@ -20,6 +20,7 @@ class TUiDouble : public TUi {
   std::deque<std::vector<std::string>> OpenResults;
   std::deque<std::string> SaveResults, FolderResults;
   std::vector<std::string> Filters;  // filters the choosers were opened with
+  std::vector<TFileChooser> Choosers;  // every RunFileChooser request
   std::deque<std::optional<uint32_t>> ColorResults;
   std::vector<std::array<uint32_t, 16>> ColorCustoms;  // custom colours the colour chooser was opened with
   std::deque<std::optional<std::string>> TextResults;  // next answers of AskText; cancelled when empty
@@ -41,6 +42,20 @@ class TUiDouble : public TUi {
   std::string ChooseFileToSave(const std::string&, const std::string& filter, const std::string&, bool) override {
     Filters.push_back(filter);
     return Pop(SaveResults);
+  }
+  // Answers from OpenResults or SaveResults, as the plain choosers do; the type stays the one asked for.
+  TFileChoice RunFileChooser(const TFileChooser& chooser) override {
+    Choosers.push_back(chooser);
+    Filters.push_back(chooser.filter);
+    TFileChoice choice;
+    choice.filterIndex = chooser.filterIndex;
+    if (chooser.save) {
+      std::string file = Pop(SaveResults);
+      if (!file.empty()) choice.files.push_back(file);
+    } else {
+      choice.files = Pop(OpenResults);
+    }
+    return choice;
   }
   std::string ChooseFolder(const std::string&, const std::string&) override { return Pop(FolderResults); }
   std::optional<uint32_t> ChooseColor(uint32_t, const std::array<uint32_t, 16>& custom) override {

@@ -1,6 +1,7 @@
 // Message boxes and choosers on QMessageBox and QFileDialog (non-native, so previews can be hosted).
 #include "platform/ui/UiQt.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -8,6 +9,8 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <algorithm>
 
 #include "platform/ui/QtColor.h"
 
@@ -68,29 +71,85 @@ TMsgAnswer TUiQt::MessageBox(const std::string& caption, const std::string& text
   }
 }
 
+namespace {
+
+// Qt's chooser with a last word for its owner before it closes.
+class TChooserDialog : public QFileDialog {
+ public:
+  TChooserDialog(QWidget* parent, const TFileChooser& chooser)
+      : QFileDialog(parent, QString::fromStdString(chooser.title), QString::fromStdString(chooser.startPath),
+                    QString::fromStdString(QtFilterOf(chooser.filter))),
+        canClose_(chooser.canClose) {}
+
+  void accept() override {
+    // A file URI pasted from a file manager names the local file.
+    if (auto* box = findChild<QLineEdit*>("fileNameEdit"); box && box->text().startsWith("file://")) {
+      const QUrl url(box->text().trimmed());
+      if (url.isLocalFile()) {
+        // The file selected in the list would otherwise be chosen with it.
+        for (auto* view : findChildren<QAbstractItemView*>()) view->clearSelection();
+        box->setText(url.toLocalFile());
+      }
+    }
+    if (canClose_) {
+      std::vector<std::string> files;
+      for (const QString& f : selectedFiles()) files.push_back(f.toStdString());
+      if (!canClose_(files)) return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::function<bool(const std::vector<std::string>&)> canClose_;
+};
+
+}  // namespace
+
+TFileChoice TUiQt::RunFileChooser(const TFileChooser& chooser) {
+  TChooserDialog dlg(Parent(), chooser);
+  // The non-native dialog is the one that can host the owner's panes.
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  if (chooser.save) {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !chooser.askOverwrite);
+  } else {
+    dlg.setFileMode(chooser.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  const QStringList filters = dlg.nameFilters();
+  if (chooser.filterIndex >= 0 && chooser.filterIndex < filters.size())
+    dlg.selectNameFilter(filters[chooser.filterIndex]);
+  dlg.setDefaultSuffix(QString::fromStdString(chooser.defaultSuffix));
+  if (chooser.extend) chooser.extend(dlg);
+  TFileChoice choice;
+  choice.filterIndex = chooser.filterIndex;
+  if (dlg.exec() != QDialog::Accepted) return choice;
+  for (const QString& f : dlg.selectedFiles()) choice.files.push_back(f.toStdString());
+  choice.filterIndex = int(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
+  return choice;
+}
+
 std::vector<std::string> TUiQt::ChooseFilesToOpen(const std::string& title, const std::string& filter,
                                                   const std::string& startPath, bool multiple) {
-  QFileDialog dlg(Parent(), QString::fromStdString(title), QString::fromStdString(startPath),
-                  QString::fromStdString(QtFilterOf(filter)));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  std::vector<std::string> out;
-  if (dlg.exec() == QDialog::Accepted)
-    for (const QString& f : dlg.selectedFiles()) out.push_back(f.toStdString());
-  return out;
+  TFileChooser chooser;
+  chooser.title = title;
+  chooser.filter = filter;
+  chooser.startPath = startPath;
+  chooser.multiple = multiple;
+  return RunFileChooser(chooser).files;
 }
 
 std::string TUiQt::ChooseFileToSave(const std::string& title, const std::string& filter, const std::string& startPath,
                                     bool askOverwrite) {
-  QFileDialog dlg(Parent(), QString::fromStdString(title), QString::fromStdString(startPath),
-                  QString::fromStdString(QtFilterOf(filter)));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, !askOverwrite);
-  const int type = FilterIndexOfFile(filter, startPath);
-  if (type >= 0 && type < dlg.nameFilters().size()) dlg.selectNameFilter(dlg.nameFilters()[type]);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-  return dlg.selectedFiles().front().toStdString();
+  TFileChooser chooser;
+  chooser.title = title;
+  chooser.filter = filter;
+  chooser.startPath = startPath;
+  chooser.save = true;
+  chooser.askOverwrite = askOverwrite;
+  chooser.filterIndex = std::max(0, FilterIndexOfFile(filter, startPath));
+  const TFileChoice choice = RunFileChooser(chooser);
+  return choice.files.empty() ? std::string() : choice.files.front();
 }
 
 std::string TUiQt::ChooseFolder(const std::string& title, const std::string& startPath) {

@@ -17,6 +17,7 @@ class TUiQt : public TUi {
                                              const std::string& startPath, bool multiple) override;
   std::string ChooseFileToSave(const std::string& title, const std::string& filter, const std::string& startPath,
                                bool askOverwrite) override;
+  TFileChoice RunFileChooser(const TFileChooser& chooser) override;
   std::string ChooseFolder(const std::string& title, const std::string& startPath) override;
   std::optional<uint32_t> ChooseColor(uint32_t initial, const std::array<uint32_t, 16>& custom) override;
   std::optional<std::string> AskText(const std::string& caption, const std::string& label,

@@ -49,4 +49,25 @@ TEST_F(TMainFrmTest, SaveAsOffersTheFormatsParametersFirst) {
   EXPECT_TRUE(std::filesystem::exists(dir / "s.ppm"));
 }
 
+// The save dialog's preview and overwrite question follow the settings each time it is shown; the open
+// dialog starts on the current file.
+TEST_F(TMainFrmTest, ChoosersFollowTheOptionsAndTheCurrentFile) {
+  const std::string p = Picture("p.ppm", 8, 8, 3);
+  Start({p});
+  for (bool preview : {false, true})
+    for (bool ask : {false, true}) {
+      options.PreviewButtonInSaveDialog = preview;
+      options.AskToOverwriteFileForSaveDialog = ask;
+      Click("SaveAsItem");  // cancelled
+      EXPECT_EQ((frm->SaveOrvexDlg->ExOptions & ox::sdShowPreview) != 0, preview);
+      ASSERT_FALSE(ui.Choosers.empty());
+      EXPECT_TRUE(ui.Choosers.back().save);
+      EXPECT_EQ(ui.Choosers.back().askOverwrite, ask);
+      EXPECT_EQ(ui.Choosers.back().startPath, p);
+    }
+  Click("OpenItem");
+  EXPECT_FALSE(ui.Choosers.back().save);
+  EXPECT_EQ(ui.Choosers.back().startPath, p);
+}
+
 }  // namespace
