@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/io/GIFLzw.h"
+#include "imaging/io/HEIFCoded.h"
 #include "imaging/io/TIFFLzw.h"
 #include "imaging/io/oxio.h"
 #include "platform/gfx/SizeGuard.h"
@@ -59,6 +60,13 @@ inline bool TooLarge(const ox::TIOParamsVals& p) {
   if (p.DpiX > 0 && p.DpiY > 0) stretch = double(std::max(p.DpiX, p.DpiY)) / std::min(p.DpiX, p.DpiY);
   return double(p.Width) * p.Height * stretch > double(kMaxFuzzPixels) ||
          int64_t(p.GifScreenWidth) * p.GifScreenHeight > kMaxFuzzPixels;
+}
+
+// A HEIF or AVIF decoder builds its coded pictures and grid canvases, which may be larger than the image
+// (up to the largest image box of the file): a large one is a slow input, not a finding.
+inline bool HeifDeclaresTooLarge(const uint8_t* data, size_t size) {
+  const ox::THeifDeclaredSizes s = ox::ReadHeifDeclaredSizes(data, size);
+  return double(s.CodedWidth) * double(s.CodedHeight) > double(kMaxFuzzPixels);
 }
 
 // Stream load of `format` into a fresh DIB; `prepare` may set parameters first, `after` sees the result.

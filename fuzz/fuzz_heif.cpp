@@ -3,6 +3,7 @@
 #include "imaging/io/oxmodernformats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (fuzz::HeifDeclaresTooLarge(data, size)) return 0;
   fuzz::LoadAs(data, size, ox::oxffHEIF);
   return 0;
 }

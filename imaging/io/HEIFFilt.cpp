@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/HEIFCoded.h"
 #include "imaging/io/oxforeign.h"
 #include "platform/colour/ColourTransform.h"
 
@@ -132,6 +133,8 @@ void ReadHeif(TReadCall& call, bool avif) {
     FailUnsupported(call.Progress, std::string(tag) + ": this system has no " + (avif ? "AV1" : "HEVC") + " decoder");
     return;
   }
+  if (!HeifCodedSizesPlausible(ReadHeifDeclaredSizes(bytes.data(), bytes.size())))
+    return fail("its coded picture is larger than the image it belongs to");
   if (!PrepareRgbaTarget(call, w, h, alpha, tag)) return;
 
   const bool deep = bits > 8;

@@ -10,6 +10,7 @@
 #include "imaging/io/GIFLzw.h"
 #include "imaging/io/TIFFLzw.h"
 #include "imaging/io/oxio.h"
+#include "imaging/io/oxmodernformats.h"
 #include "tests/FuzzFixture.h"
 #include "tests/support/Corpus.h"
 
@@ -57,6 +58,9 @@ TEST(FuzzFindings, LoadCleanly) {
       // A page turned by its orientation, 96 x 11 dpi: square pixels were worked out on the unturned axes
       // and stretched 3 x 53521 towards 53521 x 26 through a 2.9 GB work area.
       {"tiff-turned-page-nonsquare-dpi.tif", oxffTIFF, false, false, 26, 53521},
+      // 504 bytes whose HEVC sequence header claims a picture far larger than its 50 x 32 image: the
+      // decoder built it (hundreds of megabytes) before finding the two disagree.
+      {"heif-coded-picture-larger-than-image.heic", oxffHEIF, false, true, 0, 0},
   };
   int needCorpus = 0;
   for (const TCase& c : cases) {

@@ -2,6 +2,7 @@
 // rotation boxes, colour profiles, damaged files.
 #include <gtest/gtest.h>
 
+#include "imaging/io/HEIFCoded.h"
 #include "imaging/io/oxio.h"
 #include "platform/colour/ColourTransform.h"
 #include "tests/io/ModernCodecTestUtil.h"
@@ -82,12 +83,20 @@ TEST_F(Heif, AvifFromAvifencReadsAsAvifdecShowsIt) {
 TEST_F(Heif, HeicFromHeifEncReadsAsHeifConvertShowsIt) {
   if (!HaveTool("heif-enc") || !HaveTool("heif-convert")) GTEST_SKIP() << "heif-enc/heif-convert missing (libheif-examples)";
   for (bool alpha : {false, true}) {
-    WriteSource(Path("src.png"), 64, 48, alpha);
+    // Sides that are no whole number of coding blocks.
+    WriteSource(Path("src.png"), 61, 45, alpha);
     ASSERT_TRUE(Run("heif-enc -q 80 " + Path("src.png") + " -o " + Path("h.heic")));
     ASSERT_TRUE(Run("heif-convert " + Path("h.heic") + " " + Path("dec.png")));
     const auto file = ReadFile(Path("h.heic"));
     TOXMemoryStream s(file);
     EXPECT_EQ(DetectStreamFormat(s), oxffHEIF);
+    const THeifDeclaredSizes sizes = ReadHeifDeclaredSizes(file.data(), file.size());
+    // The encoder pads the image box too and crops with a clean aperture; the coded picture holds the image.
+    EXPECT_GE(sizes.ImageWidth, 61);
+    EXPECT_GE(sizes.ImageHeight, 45);
+    EXPECT_GE(sizes.CodedWidth, 61);
+    EXPECT_GE(sizes.CodedHeight, 45);
+    EXPECT_TRUE(HeifCodedSizesPlausible(sizes));
     const TDecoded d = Decode(oxffHEIF, file);
     ASSERT_FALSE(d.aborted) << d.failure.Text;
     const TDecoded tool = ReadPng(Path("dec.png"));
