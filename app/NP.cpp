@@ -86,7 +86,6 @@ TMainFrm::~TMainFrm() {
 void TMainFrm::FormCreate() {
   ini_ = std::make_unique<TIniFile>(setup_.settingsPath);
   ReadState();
-  wallpaperPath_ = setup_.services.desktop ? setup_.services.desktop->ReadWallpaper() : std::string();
   RefreshRecentMenu();
   RefreshBookmarksMenu();
   ApplyComfortOptions();
@@ -145,7 +144,10 @@ bool TMainFrm::RunFirstShowFile() {
   if (args.empty() || args.front().empty()) {
     if (!Options().OpenLatsFileInNewSession) return true;
     try {
-      std::string path = ini_->ReadString(kParameters, "Path", wallpaperPath_);
+      // The desktop is asked (other programs, started and waited for) only when no last file is stored.
+      std::string path = ini_->ValueExists(kParameters, "Path") ? ini_->ReadString(kParameters, "Path", "")
+                         : setup_.services.desktop           ? setup_.services.desktop->ReadWallpaper()
+                                                             : std::string();
       if (!path.empty()) OpenFile(path, kOpenCommandSteps | osQuiet);
     } catch (...) {
     }

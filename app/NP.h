@@ -403,7 +403,6 @@ class TMainFrm : public QMainWindow {
   std::string lastLoadError_;  // why the last load failed
   QTimer startupTimer_, checkChanged_;
   QMetaObject::Connection idle_;
-  std::string wallpaperPath_;
   std::string previousWallpaper_;
   bool halted_ = false;
   bool hiddenInTray_ = false;

@@ -40,8 +40,10 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
     // A failed load may have left part of the new picture behind; the previous one stays on screen, so
     // that nothing ever saves a half-read picture over the file it came from.
     const bool wasModified = ImageModified;
-    gfx::TDib keepPicture = Orvex->Picture();
-    ox::TOXMask keepAlpha = *Orvex->AlphaMask();
+    // Moved, not copied: every load replaces the picture whole.
+    gfx::TDib keepPicture = std::move(Orvex->Picture());
+    ox::TOXMask keepAlpha = std::move(*Orvex->AlphaMask());
+    *Orvex->AlphaMask() = ox::TOXMask();
     const gfx::TColor keepBackground = Orvex->Background();
     // A GIF's or PNG's own background belongs to that picture only: every load starts from the user's.
     Orvex->SetBackground(gfx::TColor(Options().BackgroundColor));
@@ -78,6 +80,8 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
   if ((steps & osClipboard) && o.CopyOpenFileToClipboard) CopyFileToClipboard(currentFile_);
   if ((steps & osHomeCatalog) && o.CopyOpenFileToHomeCatalog) CopyToHomeCatalog();
   if ((steps & osFit) && o.AutoWidthWhenOpeningFile) Orvex->ZoomToFit();
+  // A new picture comes on screen at once, unfiltered; the filtered frame follows.
+  if (steps & osLoad) Orvex->ArmFilterDelay();
   if (steps & osClearModified) ImageModified = false;
   if ((steps & osFullScreen) && o.OnOpenFileFullScreen && !fullScreenActive_) ToggleFullScreen();
   // The neighbours are decoded once this picture is on screen.

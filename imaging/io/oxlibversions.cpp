@@ -1,6 +1,8 @@
 // LinkedLibraryVersions: each library asked for its own version where it can say it at run time.
 #include "imaging/io/oxlibversions.h"
 
+#include "platform/video/VideoReader.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -21,12 +23,6 @@
 #endif
 #ifdef VANTREL_HAVE_LIBRAW
 #include <libraw/libraw.h>
-#endif
-#ifdef VANTREL_HAVE_FFMPEG
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 #endif
 
 namespace ox {
@@ -69,10 +65,7 @@ std::vector<std::pair<std::string, std::string>> LinkedLibraryVersions() {
 #ifdef VANTREL_HAVE_LIBRAW
   v.emplace_back("LibRaw", libraw_version());
 #endif
-#ifdef VANTREL_HAVE_FFMPEG
-  v.emplace_back("FFmpeg libavformat", Dotted(avformat_version(), 256));
-  v.emplace_back("FFmpeg libavcodec", Dotted(avcodec_version(), 256));
-#endif
+  for (auto& video : platform::VideoLibraryVersions()) v.push_back(std::move(video));
   return v;
 }
 

@@ -94,6 +94,8 @@ class TOrvexView : public TOXView {
   // --- published properties ---
   TResampleFilter ZoomFilter() const { return zoomFilter_; }
   void SetZoomFilter(TResampleFilter f);
+  // The next frames plain, the filtered one after a short delay: after a zoom, and for a newly opened picture.
+  void ArmFilterDelay();
   bool DelayZoomFilter = true;
   TOXScrollBars ScrollBars() const { return scrollBars_; }
   virtual void SetScrollBars(TOXScrollBars s);
@@ -229,7 +231,6 @@ class TOrvexView : public TOXView {
   bool LayoutPass();
   void PlaceScrollBars();
   void MoveThumbs();
-  void ArmFilterDelay();
   void PaintNow();
   void ApplyCursor();
   TOXRenderInput RenderInput(const TOXViewGeometry& g) const;

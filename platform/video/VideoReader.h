@@ -1,11 +1,12 @@
 // Video frames for playback and for the frame reader: a file's first video stream decoded frame by frame
-// into 24-bit pictures, without sound, through FFmpeg when the build has it.
+// into 24-bit pictures, without sound, through FFmpeg when the build has it (in a module loaded on first use).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -38,11 +39,14 @@ class TVideoReader {
   virtual bool Frame(int index, TVideoFrame& out, std::string& reason) = 0;
 };
 
-// Whether this build reads video.
+// Whether this build reads video: its video module is there (it is loaded only when a film is opened).
 bool VideoBuilt();
 
 // A reader of the first video stream in `bytes`; null with the reason when there is none or it cannot be
 // decoded (or the build has no video).
 std::unique_ptr<TVideoReader> OpenVideo(TVideoBytes bytes, std::string& reason);
+
+// Names and versions of the video libraries, for the About box; empty without video.
+std::vector<std::pair<std::string, std::string>> VideoLibraryVersions();
 
 }  // namespace platform

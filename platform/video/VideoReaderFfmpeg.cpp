@@ -1,7 +1,6 @@
-// Video frames through FFmpeg's libavformat, libavcodec and libswscale, reading the caller's bytes.
+// Video frames through FFmpeg's libavformat, libavcodec and libswscale, reading the caller's bytes: the
+// loadable video module (vantrel-video.so), which alone links FFmpeg.
 #include "platform/video/VideoReader.h"
-
-#ifdef VANTREL_HAVE_FFMPEG
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -223,29 +222,19 @@ class TFfmpegReader final : public TVideoReader {
 
 }  // namespace
 
-bool VideoBuilt() { return true; }
+}  // namespace platform
 
-std::unique_ptr<TVideoReader> OpenVideo(TVideoBytes bytes, std::string& reason) {
+// The entry points the program finds in this module when it first needs video.
+extern "C" __attribute__((visibility("default"))) platform::TVideoReader* VantrelOpenVideo(
+    platform::TVideoBytes* bytes, std::string* reason) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  auto reader = std::make_unique<TFfmpegReader>(std::move(bytes));
-  if (!reader->Open(reason)) return nullptr;
-  return reader;
+  auto reader = std::make_unique<platform::TFfmpegReader>(std::move(*bytes));
+  if (!reader->Open(*reason)) return nullptr;
+  return reader.release();
 }
 
-}  // namespace platform
-
-#else
-
-namespace platform {
-
-bool VideoBuilt() { return false; }
-
-std::unique_ptr<TVideoReader> OpenVideo(TVideoBytes, std::string& reason) {
-  reason = "this build of Vantrel reads no video (it was built without FFmpeg)";
-  return nullptr;
+extern "C" __attribute__((visibility("default"))) void VantrelVideoVersions(unsigned* format, unsigned* codec) {
+  *format = avformat_version();
+  *codec = avcodec_version();
 }
-
-}  // namespace platform
-
-#endif
