@@ -508,6 +508,8 @@ void TOrvexSelection::ButtonUp(int x, int y, TOXSelectionKeys keys) {
   if (still) {
     Clear();
   } else {
+    // The outline ends where the button went up, even when the last moves were merged into the release.
+    if (LassoActive && Moving < 0) DragTo(x, y, x, y, keys);
     if (RectDragging || Grip >= 0 || CircleDragging || LassoActive) End();
     RectDragging = CircleDragging = false;
     if (LassoActive) PolygonBuilding = LassoActive = false;
