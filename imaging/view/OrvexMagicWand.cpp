@@ -31,41 +31,73 @@ class TBitPlane {
   std::vector<uint64_t> bits_;
 };
 
-struct TSeed {
-  int x, y;
+// A run of a row filled from the row before (dy = +1) or after (dy = -1): its neighbours in row y + dy wait.
+struct TSpan {
+  int y, x1, x2, dy;
 };
 
-// Scan-line fill of the 4-connected similar pixels; returns their box (x1 > x2 when nothing).
+// Scan-line fill of the 4-connected similar pixels (each row's runs once, their neighbours looked at from the
+// run's side only); returns their box (x1 > x2 when nothing).
 void FloodFill(const gfx::TDib& pic, int sx, int sy, int tolerance, TBitPlane& plane, int& x1, int& y1, int& x2,
                int& y2) {
   const int w = pic.Width(), h = pic.Height();
   const uint8_t* s = pic.ScanLine(sy) + 3 * int64_t(sx);
-  const int b0 = s[0], g0 = s[1], r0 = s[2];
-  auto similar = [&](const uint8_t* row, int x) {
+  const int b0 = s[0] - tolerance, g0 = s[1] - tolerance, r0 = s[2] - tolerance;
+  const unsigned span = unsigned(2 * tolerance);
+  const uint8_t* row = nullptr;
+  int rowY = -1;
+  // Similar and not yet marked.
+  auto open = [&](int x, int y) {
+    if (y != rowY) row = pic.ScanLine(y), rowY = y;
     const uint8_t* p = row + 3 * int64_t(x);
-    return std::max({std::abs(p[0] - b0), std::abs(p[1] - g0), std::abs(p[2] - r0)}) <= tolerance;
+    return unsigned(p[0] - b0) <= span && unsigned(p[1] - g0) <= span && unsigned(p[2] - r0) <= span &&
+           !plane.Get(x, y);
   };
   x1 = w, y1 = h, x2 = -1, y2 = -1;
-  std::vector<TSeed> stack{{sx, sy}};
+  auto mark = [&](int a, int b, int y) {
+    for (int x = a; x <= b; ++x) plane.Set(x, y);
+    x1 = std::min(x1, a), x2 = std::max(x2, b), y1 = std::min(y1, y), y2 = std::max(y2, y);
+  };
+  std::vector<TSpan> stack;
+  auto push = [&](int y, int a, int b, int dy) {
+    if (y + dy >= 0 && y + dy < h) stack.push_back({y, a, b, dy});
+  };
+  int l = sx, r = sx;
+  while (l > 0 && open(l - 1, sy)) --l;
+  while (r + 1 < w && open(r + 1, sy)) ++r;
+  mark(l, r, sy);
+  push(sy, l, r, 1);
+  push(sy, l, r, -1);
   while (!stack.empty()) {
-    const TSeed seed = stack.back();
+    const TSpan t = stack.back();
     stack.pop_back();
-    if (plane.Get(seed.x, seed.y)) continue;
-    const uint8_t* row = pic.ScanLine(seed.y);
-    int l = seed.x, r = seed.x;
-    while (l > 0 && !plane.Get(l - 1, seed.y) && similar(row, l - 1)) --l;
-    while (r + 1 < w && !plane.Get(r + 1, seed.y) && similar(row, r + 1)) ++r;
-    for (int x = l; x <= r; ++x) plane.Set(x, seed.y);
-    x1 = std::min(x1, l), x2 = std::max(x2, r), y1 = std::min(y1, seed.y), y2 = std::max(y2, seed.y);
-    for (int ny : {seed.y - 1, seed.y + 1}) {
-      if (ny < 0 || ny >= h) continue;
-      const uint8_t* nrow = pic.ScanLine(ny);
-      bool inRun = false;
-      for (int x = l; x <= r; ++x) {
-        const bool open = !plane.Get(x, ny) && similar(nrow, x);
-        if (open && !inRun) stack.push_back({x, ny});
-        inRun = open;
+    const int y = t.y + t.dy;
+    int x = t.x1;
+    // The run through the parent's first column may reach further left: what lies there looks back too.
+    if (open(x, y)) {
+      int a = x;
+      while (a > 0 && open(a - 1, y)) --a;
+      int b = x;
+      while (b + 1 < w && open(b + 1, y)) ++b;
+      mark(a, b, y);
+      push(y, a, b, t.dy);
+      if (a < t.x1) push(y, a, t.x1 - 1, -t.dy);
+      if (b > t.x2) push(y, t.x2 + 1, b, -t.dy);
+      x = b + 2;
+    } else {
+      ++x;
+    }
+    while (x <= t.x2) {
+      if (!open(x, y)) {
+        ++x;
+        continue;
       }
+      int b = x;
+      while (b + 1 < w && open(b + 1, y)) ++b;
+      mark(x, b, y);
+      push(y, x, b, t.dy);
+      if (b > t.x2) push(y, t.x2 + 1, b, -t.dy);
+      x = b + 2;
     }
   }
 }

@@ -393,6 +393,26 @@ TEST_F(ModesFixture, MagicWandSelectsTheConnectedSimilarArea) {
   }
 }
 
+// Noise of three greys makes areas with every kind of hole, island and corner contact.
+TEST_F(ModesFixture, MagicWandOnNoiseMatchesAFlood) {
+  std::vector<std::string> rows(24, std::string(31, '.'));
+  uint32_t seed = 12345;
+  for (auto& row : rows)
+    for (char& c : row) {
+      seed = seed * 1103515245u + 12345u;
+      c = ".#5"[(seed >> 16) % 3];
+    }
+  const gfx::TDib pic = Drawn(rows);
+  Make(100, 100, pic);
+  view->SelectionBase = ox::oxsbBitmap;
+  for (int y = 0; y < 24; y += 3)
+    for (int x = 0; x < 31; x += 2) {
+      view->MagicWandSelect(x, y, false);
+      ASSERT_TRUE(view->HasSelection());
+      EXPECT_TRUE(Of(view->SelectionMask()) == Flood(pic, x, y, 0)) << x << "," << y;
+    }
+}
+
 TEST_F(ModesFixture, ShiftAddsAndCtrlCutsInEveryMode) {
   Make(100, 100, Drawn({"..........", "..........", "..####....", "..####....", "..........", ".........."}));
   view->SetZoomPercent(1000);
