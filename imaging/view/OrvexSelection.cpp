@@ -208,7 +208,7 @@ void TOrvexSelection::ClosePolygon(bool dropLast) {
 
 bool TOrvexSelection::Escape() {
   if (PolygonBuilding && !view_.buttonDown_) {
-    // One point back; the polygon's last point takes it along, and with it the selection when nothing is left.
+    // One point back; with the polygon's only point goes the polygon, and the selection when nothing is left.
     if (!Record.Points.empty()) Record.Points.pop_back();
     if (Record.Points.empty() || Record.Points.back().x == kPolygonSeparator) {
       while (!Record.Points.empty() && Record.Points.back().x == kPolygonSeparator) Record.Points.pop_back();
