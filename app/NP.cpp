@@ -237,6 +237,7 @@ void TMainFrm::ApplyMouseOptions() {
                                                     ox::miSelectLasso};
   if (o.SelMouseInteract >= 0 && o.SelMouseInteract < int(std::size(kModes)))
     Orvex->SetMouseInteract(ox::MouseBit(kModes[o.SelMouseInteract]));
+  Orvex->Selection().MagicWandTolerance = o.SelWandTolerance;
   ox::TOXSelectionOptions sel = Orvex->SelectionOptions();
   auto set = [&](ox::TOXSelectionOption opt, bool on) {
     sel = on ? ox::TOXSelectionOptions(sel | ox::SelectionBit(opt))

@@ -204,6 +204,14 @@ QString TMainFrm::StatusPanel(int index) const {
     text += QString(" / frame %1/%2").arg(player_->Shown() + 1).arg(player_->FrameCount());
   else if (pageCount_ > 1)
     text += QString(" / page %1/%2").arg(pageIndex_ + 1).arg(pageCount_);
+  // A polygon still open has no box yet (its mask is made when it closes).
+  if (const int x1 = Orvex->SelX1(), y1 = Orvex->SelY1(); Orvex->HasSelection() && x1 <= Orvex->SelX2()) {
+    text += QString(" / selection %1 x %2 at %3, %4")
+                .arg(int64_t(Orvex->SelX2()) - x1 + 1)
+                .arg(int64_t(Orvex->SelY2()) - y1 + 1)
+                .arg(x1)
+                .arg(y1);
+  }
   return text;
 }
 

@@ -239,6 +239,10 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   MouseInteractBox->addItems({"Scroll", "Select", "Select Polygon", "Select Circle", "Select Zoom",
                               "Select Magic Wand", "Select Lasso"});
   mouse->addRow("Mouse Interact:", MouseInteractBox);
+  WandToleranceEdit = new QSpinBox(selection);
+  WandToleranceEdit->setRange(0, 255);
+  WandToleranceEdit->setToolTip("How far a colour may differ, in each of red, green and blue, and still be selected");
+  mouse->addRow("Magic wand tolerance:", WandToleranceEdit);
   s->addLayout(mouse);
   checks(selection, s, kSelection);
   s->addStretch(1);
@@ -326,6 +330,7 @@ void TSetFrm::ControlsFromOptions() {
   SetPathColor(uint32_t(o.ColorLabelOnFullScreen));
   SelectIndex(StyleMenuBox, o.StyleMenu);
   SelectIndex(MouseInteractBox, o.SelMouseInteract);
+  WandToleranceEdit->setValue(o.SelWandTolerance);
   ExternalEditors[0]->setText(QString::fromStdString(o.ExternalEditor1));
   ExternalEditors[1]->setText(QString::fromStdString(o.ExternalEditor2));
   ExternalEditors[2]->setText(QString::fromStdString(o.ExternalEditor3));
@@ -350,6 +355,7 @@ void TSetFrm::OptionsFromControls() {
   o.ColorLabelOnFullScreen = int(pathColor_);
   o.StyleMenu = StyleMenuBox->currentIndex();
   o.SelMouseInteract = MouseInteractBox->currentIndex();
+  o.SelWandTolerance = WandToleranceEdit->value();
   o.ExternalEditor1 = ExternalEditors[0]->text().toStdString();
   o.ExternalEditor2 = ExternalEditors[1]->text().toStdString();
   o.ExternalEditor3 = ExternalEditors[2]->text().toStdString();

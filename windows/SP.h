@@ -48,6 +48,7 @@ class TSetFrm : public TSmallDialog {
   QSlider* TransparentBar;
   QComboBox* DoubleClickAreaBox;
   QComboBox* MouseInteractBox;
+  QSpinBox* WandToleranceEdit;
   QComboBox* StyleMenuBox;
   std::array<QLineEdit*, 3> ExternalEditors{};
   std::array<QPushButton*, 3> Browser{};

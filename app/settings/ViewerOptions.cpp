@@ -77,6 +77,7 @@ const TKey kOptionKeys[] = {
     {kSel, "Filled", &ViewerOptions::SelFilled},
     {kSel, "Cut Borders", &ViewerOptions::SelCutBorders},
     {kSel, "Mouse Interact", &ViewerOptions::SelMouseInteract, 0, 6, true},
+    {kSel, "Magic Wand Tolerance", &ViewerOptions::SelWandTolerance, 0, 255},
     {kEditors, "1", &ViewerOptions::ExternalEditor1},
     {kEditors, "2", &ViewerOptions::ExternalEditor2},
     {kEditors, "3", &ViewerOptions::ExternalEditor3},

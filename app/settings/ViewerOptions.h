@@ -68,6 +68,8 @@ struct ViewerOptions {
   bool SelFilled = false;
   bool SelCutBorders = false;
   int SelMouseInteract = -1;
+  // Largest per-channel colour difference the magic wand still counts as similar.
+  int SelWandTolerance = 15;  // 0 .. 255
   // [Set External Editors]
   std::string ExternalEditor1, ExternalEditor2, ExternalEditor3;
   bool ShowOnlyFileNameToExternalEditor = false;

@@ -188,27 +188,76 @@ void TOXMask::Clear() {
 void TOXMask::FillPolygons(int value, std::span<const TOXPoint> points) {
   Clear();
   size_t start = 0;
+  bool cut = false, anyCut = false;
   for (size_t i = 0; i <= points.size(); ++i) {
     if (i == points.size() || points[i].x == kPolygonSeparator) {
-      if (i > start) FillPolygon(value, points.subspan(start, i - start));
+      if (i > start) {
+        FillPolygon(value, points.subspan(start, i - start), cut);
+        anyCut = anyCut || cut;
+      }
+      cut = i < points.size() && points[i].y == kCutPolygon;
       start = i + 1;
     }
   }
+  if (anyCut) ShrinkBox();
 }
 
-int64_t TOXMask::FillPolygon(int value, std::span<const TOXPoint> poly) {
+void TOXMask::ClearSpan(int x1, int y, int x2) {
+  if (!HasData() || y < 0 || y >= Height) return;
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, Width - 1);
+  if (x2 < x1) return;
+  Full = false;
+  uint8_t* row = Row(y);
+  if (BitsPerPixel != 1) {
+    std::memset(row + x1, 0, size_t(x2 - x1 + 1));
+    return;
+  }
+  for (int x = x1; x <= x2; ++x) row[x >> 3] &= uint8_t(~(0x80u >> (x & 7)));
+}
+
+void TOXMask::ShrinkBox() {
+  if (IsEmpty() || !HasData()) return;
+  int nx1 = kEmptyBoxCoord, ny1 = kEmptyBoxCoord, nx2 = -1, ny2 = -1;
+  // Whole bytes: no pixel outside the box is set, so the bits beside it in a byte read as clear.
+  const int step = BitsPerPixel == 1 ? 8 : 1;
+  for (int y = Y1; y <= Y2; ++y) {
+    const uint8_t* row = Row(y);
+    int first = -1, last = -1;
+    for (int b = X1 / step; b <= X2 / step; ++b)
+      if (row[b]) {
+        if (first < 0) first = b;
+        last = b;
+      }
+    if (first < 0) continue;
+    int a = first * step, z = last * step + step - 1;
+    while (!IsSet(a, y)) ++a;
+    while (!IsSet(z, y)) --z;
+    nx1 = std::min(nx1, a), nx2 = std::max(nx2, z);
+    ny1 = std::min(ny1, y), ny2 = y;
+  }
+  if (nx2 < 0) {
+    EmptyBox();
+    return;
+  }
+  X1 = nx1, Y1 = ny1, X2 = nx2, Y2 = ny2;
+}
+
+int64_t TOXMask::FillPolygon(int value, std::span<const TOXPoint> poly, bool cut) {
   if (!HasData() || poly.size() < 2) return 0;
   const int sx1 = X1, sy1 = Y1, sx2 = X2, sy2 = Y2;
   int ymin = kEmptyBoxCoord, ymax = -kEmptyBoxCoord;
   for (const TOXPoint& p : poly) {
-    X1 = std::min(X1, p.x);
-    X2 = std::max(X2, p.x - 1);
-    Y1 = std::min(Y1, p.y);
-    Y2 = std::max(Y2, p.y - 1);
+    if (!cut) {
+      X1 = std::min(X1, p.x);
+      X2 = std::max(X2, p.x - 1);
+      Y1 = std::min(Y1, p.y);
+      Y2 = std::max(Y2, p.y - 1);
+    }
     ymin = std::min(ymin, p.y);
     ymax = std::max(ymax, p.y);
   }
-  ClampBox();
+  if (!cut) ClampBox();
 
   std::vector<TEdge> edges;
   edges.reserve(poly.size());
@@ -245,10 +294,11 @@ int64_t TOXMask::FillPolygon(int value, std::span<const TOXPoint> poly) {
     for (size_t k = 0; k + 1 < cross.size(); k += 2) {
       const int64_t a = std::clamp<int64_t>(cross[k].x, -1, Width);
       const int64_t b = std::clamp<int64_t>(cross[k + 1].x - 1, -1, Width);
-      filled += FillSpan(value, int(a), y, int(b));
+      if (cut) ClearSpan(int(a), y, int(b));
+      else filled += FillSpan(value, int(a), y, int(b));
     }
   }
-  if (filled == 0) {
+  if (filled == 0 && !cut) {
     // Nothing of this polygon was drawn: the box is what the earlier polygons made it.
     X1 = sx1;
     Y1 = sy1;

@@ -16,6 +16,8 @@ struct TOXPoint {
 
 // A point with this x ends one polygon and starts the next in FillPolygons.
 constexpr int kPolygonSeparator = 0xFFFFF;
+// A separator with this y makes the polygon after it clear its pixels instead of filling them.
+constexpr int kCutPolygon = 1;
 constexpr int kEmptyBoxCoord = 2147483647;
 
 class TOXMask {
@@ -48,7 +50,8 @@ class TOXMask {
   uint8_t* Row(int y);
   const uint8_t* Row(int y) const;
 
-  // Clears, then fills the union of the polygons (right and bottom borders exclusive).
+  // Clears, then fills the polygons in turn (right and bottom borders exclusive; inside one polygon by the
+  // even-odd rule); a polygon after a kCutPolygon separator clears its pixels, and the box then fits again.
   void FillPolygons(int value, std::span<const TOXPoint> points);
   // Copies the selected pixels of source into dest (both 24-bit or both 1-bit), clipped to both DIBs.
   void CopyMasked(gfx::TDib& dest, const gfx::TDib& source, bool sourceAtBoxOrigin, bool destAtBoxOrigin) const;
@@ -68,7 +71,10 @@ class TOXMask {
   void EmptyBox();
   void ClampBox();
   void UpdateFull(int value) { Full = Full && (BitsPerPixel != 8 || value == 255); }
-  int64_t FillPolygon(int value, std::span<const TOXPoint> poly);
+  int64_t FillPolygon(int value, std::span<const TOXPoint> poly, bool cut);
+  void ClearSpan(int x1, int y, int x2);
+  // The box of the pixels set now (it is only ever grown otherwise).
+  void ShrinkBox();
 
   std::vector<uint8_t> fullRow_;  // one row of 255s while the mask is deferred, else empty
 };

@@ -5,7 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <numbers>
+
+#include <QGuiApplication>
+
 #include "imaging/model/Rounding.h"
+#include "imaging/view/OrvexCursors.h"
+#include "imaging/view/OrvexMagicWand.h"
 #include "imaging/view/OrvexView.h"
 
 namespace ox {
@@ -38,6 +44,13 @@ void PutPixel(gfx::TDib& dib, int64_t x, int64_t y, gfx::TColor c) {
   p[0] = gfx::BlueOf(c), p[1] = gfx::GreenOf(c), p[2] = gfx::RedOf(c);
 }
 
+// A circle's outline never needs more vertices than this for sub-pixel chords at any zoom.
+constexpr int64_t kMaxCircleVertices = 8192;
+
+TOXSelectionOp OpOf(TOXSelectionKeys keys) {
+  return keys.Ctrl ? TOXSelectionOp::Cut : keys.Shift ? TOXSelectionOp::Add : TOXSelectionOp::Replace;
+}
+
 // Nearest integer to n / d (d > 0), halves away from zero.
 int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
@@ -55,8 +68,8 @@ void TOXSelectionRecord::Add(int x, int y) {
   UpdateBox();
 }
 
-void TOXSelectionRecord::AddSeparator() {
-  Points.push_back({kPolygonSeparator, 0});
+void TOXSelectionRecord::AddSeparator(bool cut) {
+  Points.push_back({kPolygonSeparator, cut ? kCutPolygon : 0});
 }
 
 void TOXSelectionRecord::RemoveLastPolygon() {
@@ -100,7 +113,7 @@ void TOXSelectionRecord::UpdateBox() {
 // ---------------------------------------------------------------- programmatic selection
 
 void TOrvexSelection::SelBox(int& x1, int& y1, int& x2, int& y2) const {
-  if (RectDragging || Grip >= 0) {
+  if (RectDragging || Grip >= 0 || CircleDragging || PolygonBuilding) {
     x1 = Record.BoxX1, y1 = Record.BoxY1, x2 = Record.BoxX2 - 1, y2 = Record.BoxY2 - 1;
     return;
   }
@@ -110,7 +123,7 @@ void TOrvexSelection::SelBox(int& x1, int& y1, int& x2, int& y2) const {
 
 void TOrvexSelection::Changed() { view_.SelectionRedraw(); }
 
-bool TOrvexSelection::MakeRect(int x1, int y1, int x2, int y2, bool append, bool square, bool client) {
+bool TOrvexSelection::MakeRect(int x1, int y1, int x2, int y2, TOXSelectionOp op, bool square, bool client) {
   if (x1 == x2 || y1 == y2) return false;
   const int w = view_.Picture().Width(), h = view_.Picture().Height();
   if (w <= 0 || h <= 0) return false;
@@ -119,8 +132,7 @@ bool TOrvexSelection::MakeRect(int x1, int y1, int x2, int y2, bool append, bool
     x2 = view_.ClientToImageX(x2), y2 = view_.ClientToImageY(y2);
   }
   HasSelection = true;
-  if (append && Record.Count() > 0) Record.AddSeparator();
-  else Record.Clear();
+  BeginOutline(op);
   int64_t bottom = y2;
   if (square) bottom = int64_t(x2) + y1 - x1;  // the height follows the width, in the direction of the x movement
   int ax = std::clamp(x1, 0, w - 1), bx = std::clamp(x2, 0, w - 1);
@@ -148,6 +160,74 @@ void TOrvexSelection::AddPoint(int x, int y, bool client) {
   Changed();
 }
 
+void TOrvexSelection::BeginOutline(TOXSelectionOp op) {
+  if (op == TOXSelectionOp::Cut) Record.AddSeparator(true);
+  else if (op == TOXSelectionOp::Add && Record.Count() > 0) Record.AddSeparator();
+  else if (op == TOXSelectionOp::Replace) Record.Clear();
+}
+
+void TOrvexSelection::RestartOutline() {
+  if (pressOp_ == TOXSelectionOp::Replace) {
+    Record.Clear();
+    return;
+  }
+  if (Record.Count() != CountAtPress) Record.RemoveLastPolygon();
+  BeginOutline(pressOp_);
+}
+
+bool TOrvexSelection::MagicWand(int x, int y, TOXSelectionOp op, bool client) {
+  if (client) x = view_.ClientToImageX(x), y = view_.ClientToImageY(y);
+  const std::vector<TOXPoint> outline =
+      MagicWandOutline(view_.Picture(), x, y, {MagicWandTolerance, MagicWandMaxFilter});
+  if (outline.empty()) return false;
+  HasSelection = true;
+  BeginOutline(op);
+  for (const TOXPoint& p : outline) Record.Points.push_back(p);
+  Record.UpdateBox();
+  Record.Visible = true;
+  End();
+  return true;
+}
+
+void TOrvexSelection::ClosePolygon(bool dropLast) {
+  if (!PolygonBuilding) return;
+  if (dropLast && !Record.Points.empty() && Record.Points.back().x != kPolygonSeparator) Record.Points.pop_back();
+  while (!Record.Points.empty() && Record.Points.back().x == kPolygonSeparator) Record.Points.pop_back();
+  // Fewer than three points enclose nothing: that polygon goes, and the rest of the selection stays.
+  size_t start = Record.Points.size();
+  while (start > 0 && Record.Points[start - 1].x != kPolygonSeparator) --start;
+  if (Record.Points.size() - start < 3) Record.RemoveLastPolygon();
+  Record.UpdateBox();
+  PolygonBuilding = LassoActive = false;
+  if (Record.Points.empty()) {
+    Clear();
+    return;
+  }
+  End();
+}
+
+bool TOrvexSelection::Escape() {
+  if (PolygonBuilding && !view_.buttonDown_) {
+    // One point back; with the polygon's only point goes the polygon, and the selection when nothing is left.
+    if (!Record.Points.empty()) Record.Points.pop_back();
+    if (Record.Points.empty() || Record.Points.back().x == kPolygonSeparator) {
+      while (!Record.Points.empty() && Record.Points.back().x == kPolygonSeparator) Record.Points.pop_back();
+      PolygonBuilding = LassoActive = false;
+      Record.UpdateBox();
+      if (Record.Points.empty()) Clear();
+      else End();
+      return true;
+    }
+    Record.UpdateBox();
+    if (Record.Count() > 2) view_.SelectionMask().FillPolygons(1, Record.Points);
+    Changed();
+    return true;
+  }
+  if (!HasSelection && !Record.Visible) return false;
+  Clear();
+  return true;
+}
+
 void TOrvexSelection::End() {
   TOXMask& m = view_.SelectionMask();
   m.FillPolygons(1, Record.Points);
@@ -165,6 +245,7 @@ void TOrvexSelection::Clear() {
   Record.Clear();
   view_.SelectionMask().Clear();
   RectDragging = false;
+  PolygonBuilding = LassoActive = CircleDragging = false;
   Grip = Moving = -1;
   view_.SetHoverCursor(-1);
   if (shown && view_.UpdateBlockCount() == 0) Changed();
@@ -175,6 +256,7 @@ void TOrvexSelection::Drop() {
   Record.Visible = false;
   Record.Clear();
   RectDragging = false;
+  PolygonBuilding = LassoActive = CircleDragging = false;
   Grip = Moving = -1;
 }
 
@@ -268,20 +350,183 @@ void TOrvexSelection::MoveBy(int dx, int dy) {
 
 // ---------------------------------------------------------------- mouse
 
-void TOrvexSelection::ButtonDown(int x, int y) {
+TOXMouseInteractItem TOrvexSelection::Mode() const {
+  const TOXMouseInteract m = view_.MouseInteract();
+  for (TOXMouseInteractItem i : {miSelectPolygon, miSelectCircle, miSelectZoom, miSelectMagicWand, miSelectLasso})
+    if (m & MouseBit(i)) return i;
+  return miSelect;
+}
+
+// Ctrl constrains too (a window manager may keep Alt with the mouse for itself), except at the press that
+// began a cut, where it chose the cut.
+bool TOrvexSelection::Constrained(TOXSelectionKeys keys) const {
+  return keys.Alt || ConstrainAlways || (keys.Ctrl && pressOp_ != TOXSelectionOp::Cut);
+}
+
+void TOrvexSelection::ButtonDown(int x, int y, TOXSelectionKeys keys) {
   PressX = LastX = x;
   PressY = LastY = y;
   CountAtPress = Record.Count();
-  Grip = GripAt(x, y);
-  Moving = OnSelectedPixel(x, y) && (view_.SelectionOptions() & SelectionBit(oxsoMoveable)) ? 0 : -1;
-  if (Grip < 0 && Moving < 0) {
-    RectDragging = true;
+  pressAdded_ = false;
+  const TOXMouseInteractItem mode = Mode();
+  // Shift or Ctrl at the press begin a new outline even inside the region (a hole cut into it).
+  const bool movable = !keys.Shift && !keys.Ctrl && OnSelectedPixel(x, y) &&
+                       (view_.SelectionOptions() & SelectionBit(oxsoMoveable));
+  auto changing = [this] {
     if (view_.OnSelectionChanging) view_.OnSelectionChanging(&view_);
+  };
+  if (mode == miSelect || mode == miSelectZoom) {
+    pressOp_ = keys.Ctrl ? TOXSelectionOp::Cut : TOXSelectionOp::Replace;
+    Grip = GripAt(x, y);
+    Moving = movable ? 0 : -1;
+    if (Grip < 0 && Moving < 0) {
+      RectDragging = true;
+      changing();
+    }
+    if (Grip >= 0) {
+      gripStartX1_ = Record.BoxX1, gripStartY1_ = Record.BoxY1;
+      gripStartX2_ = Record.BoxX2 - 1, gripStartY2_ = Record.BoxY2 - 1;
+    }
+    return;
   }
+  // A click inside a polygon still being built adds a point rather than moving it.
+  Moving = movable && !PolygonBuilding ? 0 : -1;
+  if (Moving >= 0) return;
+  if (mode == miSelectPolygon || mode == miSelectLasso) {
+    if (!PolygonBuilding) pressOp_ = OpOf(keys);
+    const bool anchored = !Record.Points.empty() && Record.Points.back().x != kPolygonSeparator;
+    if (anchored && (keys.Alt || ConstrainAlways || (keys.Ctrl && PolygonBuilding)))
+      ConstrainPoint(ToClientX(Record.Points.back().x), ToClientY(Record.Points.back().y), x, y);
+    if (!PolygonBuilding) BeginOutline(pressOp_);
+    AddPoint(x, y, true);
+    pressAdded_ = true;
+    RubberX = x, RubberY = y;
+    PolygonBuilding = true;
+    LassoActive = mode == miSelectLasso;
+    changing();
+  } else if (mode == miSelectCircle) {
+    pressOp_ = keys.Ctrl ? TOXSelectionOp::Cut : TOXSelectionOp::Replace;
+    CircleDragging = true;
+    Record.Visible = true;
+    changing();
+  }
+}
+
+bool TOrvexSelection::DragTo(int x, int y, int rawX, int rawY, TOXSelectionKeys keys) {
+  const bool freehand = PolygonBuilding && Moving < 0;
+  if (!Dragging() && !freehand) return false;
+  const bool scrolled = AutoScrollStep(rawX, rawY);
   if (Grip >= 0) {
-    gripStartX1_ = Record.BoxX1, gripStartY1_ = Record.BoxY1;
-    gripStartX2_ = Record.BoxX2 - 1, gripStartY2_ = Record.BoxY2 - 1;
+    Grip = Resize(Grip, x, y, Constrained(keys));
+  } else if (Moving >= 0) {
+    const int dx = view_.ClientToImageX(x) - view_.ClientToImageX(LastX);
+    const int dy = view_.ClientToImageY(y) - view_.ClientToImageY(LastY);
+    MoveBy(dx, dy);
+    LastX = x, LastY = y;
+  } else if (freehand) {
+    // Dragged points are not clamped: the outline may run along the picture's edge.
+    const TOXPoint p{view_.ClientToImageX(x), view_.ClientToImageY(y)};
+    if (Record.Points.empty() || Record.Points.back().x != p.x || Record.Points.back().y != p.y) {
+      Record.Add(p.x, p.y);
+      Changed();
+    }
+  } else if (CircleDragging) {
+    Circle(x, y, keys);
+  } else {
+    if (pressOp_ != TOXSelectionOp::Cut) pressOp_ = keys.Shift ? TOXSelectionOp::Add : TOXSelectionOp::Replace;
+    if (pressOp_ != TOXSelectionOp::Replace && Record.Count() != CountAtPress) Record.RemoveLastPolygon();
+    MakeRect(PressX, PressY, x, y, pressOp_, Constrained(keys), true);
   }
+  if (view_.OnSelectionChanging) view_.OnSelectionChanging(&view_);
+  return scrolled;
+}
+
+void TOrvexSelection::Circle(int x, int y, TOXSelectionKeys keys) {
+  if (pressOp_ != TOXSelectionOp::Cut) pressOp_ = keys.Shift ? TOXSelectionOp::Add : TOXSelectionOp::Replace;
+  RestartOutline();
+  int64_t rx = std::llabs(int64_t(PressX) - x), ry = std::llabs(int64_t(PressY) - y);
+  if (Constrained(keys)) rx = ry = std::max(rx, ry);
+  const int64_t n = std::clamp<int64_t>(int64_t(double(std::min(rx, ry)) * 2 * std::numbers::pi) / 4, 3,
+                                        kMaxCircleVertices);
+  const int w = std::max(view_.Picture().Width(), 0), h = std::max(view_.Picture().Height(), 0);
+  for (int64_t m = 0; m < n; ++m) {
+    const double a = 2 * std::numbers::pi * double(m) / double(n);
+    const int cx = int(std::trunc(std::cos(a) * double(rx) + PressX));
+    const int cy = int(std::trunc(std::sin(a) * double(ry) + PressY));
+    Record.Points.push_back({std::clamp(view_.ClientToImageX(cx), 0, w), std::clamp(view_.ClientToImageY(cy), 0, h)});
+  }
+  Record.UpdateBox();
+  HasSelection = true;
+  Record.Visible = true;
+  Changed();
+}
+
+void TOrvexSelection::Finished() {
+  if (view_.OnSelectionChange) view_.OnSelectionChange(&view_);
+  view_.UpdateLayout();
+}
+
+void TOrvexSelection::ZoomUp() {
+  if (Grip >= 0 || Moving >= 0) {
+    End();
+  } else if (RectDragging && HasSelection) {
+    RectDragging = false;
+    End();
+    view_.ZoomToSelection();
+    // A box too small to zoom to is no selection either: this mode only ever zooms.
+    Clear();
+  }
+}
+
+void TOrvexSelection::ButtonUp(int x, int y, TOXSelectionKeys keys) {
+  const TOXMouseInteractItem mode = Mode();
+  const bool still = x == PressX && y == PressY && Grip < 0 && Moving < 0;
+  if (mode == miSelectZoom) {
+    if (still) Clear();
+    else ZoomUp();
+    RectDragging = false;
+    Grip = Moving = -1;
+    return;
+  }
+  if (mode == miSelectPolygon) {
+    if (Moving >= 0) {
+      Moving = -1;
+      Finished();
+    }
+    return;
+  }
+  if (mode == miSelectMagicWand) {
+    if (Moving < 0) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      MagicWand(x, y, OpOf(keys), true);
+      QGuiApplication::restoreOverrideCursor();
+    }
+    Moving = -1;
+    Finished();
+    return;
+  }
+  if (still) {
+    Clear();
+  } else {
+    // The outline ends where the button went up, even when the last moves were merged into the release.
+    if (LassoActive && Moving < 0) DragTo(x, y, x, y, keys);
+    if (RectDragging || Grip >= 0 || CircleDragging || LassoActive) End();
+    RectDragging = CircleDragging = false;
+    if (LassoActive) PolygonBuilding = LassoActive = false;
+    Grip = Moving = -1;
+    Finished();
+  }
+  RectDragging = CircleDragging = false;
+  Grip = Moving = -1;
+}
+
+bool TOrvexSelection::DoubleClick() {
+  if (Mode() != miSelectPolygon || !PolygonBuilding) return false;
+  // Qt brings the pair's second press as the double click itself; the point it added is the first press's.
+  ClosePolygon(pressAdded_);
+  pressAdded_ = false;
+  if (view_.OnSelectionChange) view_.OnSelectionChange(&view_);
+  return true;
 }
 
 bool TOrvexSelection::AutoScrollStep(int rawX, int rawY) {
@@ -302,43 +547,14 @@ bool TOrvexSelection::AutoScrollStep(int rawX, int rawY) {
   return true;
 }
 
-bool TOrvexSelection::DragTo(int x, int y, int rawX, int rawY, bool shift, bool alt) {
-  if (!Dragging()) return false;
-  const bool scrolled = AutoScrollStep(rawX, rawY);
-  if (Grip >= 0) {
-    Grip = Resize(Grip, x, y, alt);
-  } else if (Moving >= 0) {
-    const int dx = view_.ClientToImageX(x) - view_.ClientToImageX(LastX);
-    const int dy = view_.ClientToImageY(y) - view_.ClientToImageY(LastY);
-    MoveBy(dx, dy);
-    LastX = x, LastY = y;
-  } else {
-    if (shift) {
-      if (Record.Count() != CountAtPress) Record.RemoveLastPolygon();
-      MakeRect(PressX, PressY, x, y, true, alt, true);
-    } else {
-      MakeRect(PressX, PressY, x, y, false, alt, true);
-    }
+int TOrvexSelection::Hover(int x, int y, TOXSelectionKeys keys) {
+  if (PolygonBuilding && !LassoActive && !Record.Points.empty() && Record.Points.back().x != kPolygonSeparator) {
+    if (keys.Alt || keys.Ctrl || ConstrainAlways)
+      ConstrainPoint(ToClientX(Record.Points.back().x), ToClientY(Record.Points.back().y), x, y);
+    RubberX = x, RubberY = y;
+    Changed();
+    if (view_.OnSelectionChanging) view_.OnSelectionChanging(&view_);
   }
-  if (view_.OnSelectionChanging) view_.OnSelectionChanging(&view_);
-  return scrolled;
-}
-
-void TOrvexSelection::ButtonUp(int x, int y) {
-  if (x == PressX && y == PressY && Grip < 0 && Moving < 0) {
-    Clear();
-  } else {
-    if (RectDragging || Grip >= 0) End();
-    RectDragging = false;
-    Grip = Moving = -1;
-    if (view_.OnSelectionChange) view_.OnSelectionChange(&view_);
-    view_.UpdateLayout();
-  }
-  RectDragging = false;
-  Grip = Moving = -1;
-}
-
-int TOrvexSelection::Hover(int x, int y) {
   const int g = GripAt(x, y);
   if (view_.OnMouseInResizingGrip) view_.OnMouseInResizingGrip(&view_, g);
   int cursor = -1;
@@ -438,15 +654,50 @@ void TOrvexSelection::DrawGrips(gfx::TDib& frame) {
 void TOrvexSelection::DrawOverlay(gfx::TDib& frame, bool outlineAllowed) {
   if (!Record.Visible || frame.Empty()) return;
   const TOXMask& mask = view_.SelectionMask();
-  if (RectDragging || Grip >= 0 || mask.IsEmpty()) {
+  if (RectDragging || Grip >= 0 || CircleDragging || PolygonBuilding || mask.IsEmpty()) {
     DrawPolygons(frame);
+    if (PolygonBuilding && !LassoActive) DrawRubberBand(frame);
   } else if (outlineAllowed) {
     const TOXViewGeometry g = view_.Geometry();
     mask.DrawOutline(frame, {g.OffsetX, g.OffsetY, g.OffsetX + g.DestW, g.OffsetY + g.DestH},
                      {g.SrcX, g.SrcY, g.SrcX + g.SrcW, g.SrcY + g.SrcH}, TickCounter, Record.AntColour1,
                      Record.AntColour2);
   }
-  if (Record.Sizeable && Record.IsSingleRect()) DrawGrips(frame);
+  if (Record.Sizeable && Record.IsSingleRect() && !CircleDragging) DrawGrips(frame);
+}
+
+void TOrvexSelection::DrawRubberBand(gfx::TDib& frame) {
+  if (Record.Points.empty() || Record.Points.back().x == kPolygonSeparator) return;
+  const int64_t ax = ToClientX(Record.Points.back().x), ay = ToClientY(Record.Points.back().y);
+  const int64_t dx = RubberX - ax, dy = RubberY - ay, steps = std::max(std::llabs(dx), std::llabs(dy));
+  for (int64_t k = 0; k <= steps; ++k) {
+    const int64_t x = ax + (steps ? RoundDiv(k * dx, steps) : 0), y = ay + (steps ? RoundDiv(k * dy, steps) : 0);
+    if (x < 0 || y < 0 || x >= frame.Width() || y >= frame.Height()) continue;
+    uint8_t* p = frame.ScanLine(int(y)) + 3 * x;
+    p[0] = uint8_t(~p[0]), p[1] = uint8_t(~p[1]), p[2] = uint8_t(~p[2]);
+  }
+}
+
+void ConstrainPoint(int ax, int ay, int& x, int& y) {
+  const int64_t dx = int64_t(ax) - x, dy = int64_t(ay) - y, e = std::llabs(dx), f = std::llabs(dy);
+  constexpr int64_t kSlack = 30;  // how far off straight a line may be and still be made straight
+  int64_t nx = x, ny = y;
+  const int64_t k = std::llabs(e - f);
+  if (e + kSlack < f) {
+    nx = ax;
+  } else if (f < e - kSlack) {
+    ny = ay;
+  } else if (dx < 0 && dy < 0) {
+    if (e >= f) ny += k; else nx += k;
+  } else if (dx > 0 && dy > 0) {
+    if (e >= f) nx += k; else ny += k;
+  } else if (dx > 0) {
+    if (e >= f) ny += k; else nx -= k;
+  } else if (dy > 0) {
+    if (e >= f) ny -= k; else nx += k;
+  }
+  x = int(std::clamp<int64_t>(nx, INT32_MIN, INT32_MAX));
+  y = int(std::clamp<int64_t>(ny, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace ox

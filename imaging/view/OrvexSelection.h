@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/model/oxmask.h"
+#include "imaging/view/OrvexTypes.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Dib.h"
 
@@ -24,13 +25,25 @@ struct TOXSelectionRecord {
   int Count() const { return int(Points.size()); }
   void Clear();
   void Add(int x, int y);
-  void AddSeparator();
+  // A separator; `cut` makes the polygon after it remove its pixels.
+  void AddSeparator(bool cut = false);
   // Back to the last separator (which goes too).
   void RemoveLastPolygon();
   // Exactly four points whose edges alternate between vertical and horizontal.
   bool IsSingleRect() const;
   void UpdateBox();
 };
+
+// What a new outline does to the selection there is.
+enum class TOXSelectionOp { Replace, Add, Cut };
+
+// The modifier keys a mouse event came with.
+struct TOXSelectionKeys {
+  bool Shift = false, Ctrl = false, Alt = false;
+};
+
+// The point (x, y) moved onto the vertical, horizontal or diagonal line through the anchor (client pixels).
+void ConstrainPoint(int ax, int ay, int& x, int& y);
 
 // Grips: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left, 4 left, 5 right, 6 top, 7 bottom side.
 constexpr int kGripHalf = 5;
@@ -49,14 +62,27 @@ class TOrvexSelection {
   int RubberX = 0, RubberY = 0;  // the polygon modes' rubber band end
   int CountAtPress = 0;
   int TickCounter = 0;
+  bool PolygonBuilding = false;  // a polygon or lasso outline is being collected
+  bool LassoActive = false;      // ... and it is the lasso's
+  bool CircleDragging = false;
+  bool ConstrainAlways = false;  // as if Alt were held for every constrained step
+  int MagicWandTolerance = 15;
+  bool MagicWandMaxFilter = false;
   gfx::TColor GripPen = 0x000000, GripBrush = 0xFFFFFF;
 
-  // Inclusive box in image pixels: of the mask, or of the record while a drag or grip is held.
+  // Inclusive box in image pixels: of the mask, or of the record while a shape is drawn or a grip is held.
   void SelBox(int& x1, int& y1, int& x2, int& y2) const;
-  bool Dragging() const { return RectDragging || Grip >= 0 || Moving >= 0; }
+  bool Dragging() const { return RectDragging || Grip >= 0 || Moving >= 0 || CircleDragging; }
 
-  // Rectangle between two points (client or image pixels), replacing or appended; false when degenerate.
-  bool MakeRect(int x1, int y1, int x2, int y2, bool append, bool square, bool client);
+  // Rectangle between two points (client or image pixels); false when degenerate.
+  bool MakeRect(int x1, int y1, int x2, int y2, TOXSelectionOp op, bool square, bool client);
+  // The similar-colour area around (x, y) (client or image pixels) as a new outline; false when none.
+  bool MagicWand(int x, int y, TOXSelectionOp op, bool client);
+  // Closes the polygon being built; `dropLast` removes its last point first (the one a double click's own
+  // press added).
+  void ClosePolygon(bool dropLast);
+  // Esc: the last point of a polygon being built, else the whole selection; false when there was nothing.
+  bool Escape();
   void AddPoint(int x, int y, bool client);
   void End();
   void Clear();
@@ -70,12 +96,14 @@ class TOrvexSelection {
   void MoveBy(int dx, int dy);
 
   // Mouse handling in client pixels; the view has clamped (x, y) into the shown picture.
-  void ButtonDown(int x, int y);
+  void ButtonDown(int x, int y, TOXSelectionKeys keys);
   // rawX, rawY: the unclamped pointer for auto-scroll. True while the pointer stays outside the picture.
-  bool DragTo(int x, int y, int rawX, int rawY, bool shift, bool alt);
-  void ButtonUp(int x, int y);
+  bool DragTo(int x, int y, int rawX, int rawY, TOXSelectionKeys keys);
+  void ButtonUp(int x, int y, TOXSelectionKeys keys);
+  // A left double click (after its press); true when it closed a polygon.
+  bool DoubleClick();
   // No button held; fires the hover events and returns the cursor id to show (-1: the view's own).
-  int Hover(int x, int y);
+  int Hover(int x, int y, TOXSelectionKeys keys);
 
   // One auto-scroll step toward a pointer outside the shown picture; true when the view scrolled.
   bool AutoScrollStep(int rawX, int rawY);
@@ -86,12 +114,24 @@ class TOrvexSelection {
 
  private:
   void Changed();  // the outline must be drawn again
+  TOXMouseInteractItem Mode() const;
+  bool Constrained(TOXSelectionKeys keys) const;
+  // Starts a new outline in the record.
+  void BeginOutline(TOXSelectionOp op);
+  // Back to the record as it was at the press, ready for the outline's next shape.
+  void RestartOutline();
+  void Circle(int x, int y, TOXSelectionKeys keys);
+  void ZoomUp();
+  void Finished();  // a drag ended: the event and a new layout
+  void DrawRubberBand(gfx::TDib& frame);
   void DrawPolygons(gfx::TDib& frame);
   void DrawGrips(gfx::TDib& frame);
   int ToClientX(int x) const;
   int ToClientY(int y) const;
 
   TOrvexView& view_;
+  TOXSelectionOp pressOp_ = TOXSelectionOp::Replace;  // the outline begun at the press
+  bool pressAdded_ = false;  // the last press added a polygon point
   int gripStartX1_ = 0, gripStartY1_ = 0, gripStartX2_ = 0, gripStartY2_ = 0;  // inclusive box at grip press
 };
 

@@ -23,6 +23,10 @@ namespace {
 constexpr double kZoomSteps[] = {2, 5, 10, 25, 33, 50, 75, 100};
 constexpr int kScrollUnits = 65536;  // scroll bars run over 0 ... 65535
 
+TOXSelectionKeys KeysOf(Qt::KeyboardModifiers m) {
+  return {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0, (m & Qt::AltModifier) != 0};
+}
+
 bool IsNavigationKey(int key) {
   switch (key) {
     case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
@@ -343,7 +347,14 @@ int TOrvexView::SelY2() const {
 }
 
 void TOrvexView::SelectRect(int x1, int y1, int x2, int y2, bool append) {
-  if (selection_.MakeRect(x1, y1, x2, y2, append, false, SelectionBase == oxsbClientArea)) selection_.End();
+  if (selection_.MakeRect(x1, y1, x2, y2, append ? TOXSelectionOp::Add : TOXSelectionOp::Replace, false,
+                         SelectionBase == oxsbClientArea))
+    selection_.End();
+}
+
+void TOrvexView::MagicWandSelect(int x, int y, bool append) {
+  selection_.MagicWand(x, y, append ? TOXSelectionOp::Add : TOXSelectionOp::Replace, SelectionBase == oxsbClientArea);
+  Invalidate();
 }
 
 void TOrvexView::AddSelectionPoint(int x, int y) { selection_.AddPoint(x, y, SelectionBase == oxsbClientArea); }
@@ -525,6 +536,11 @@ TOXMouseInteract TOrvexView::CombineMouseInteract(TOXMouseInteract oldSet, TOXMo
 void TOrvexView::SetMouseInteract(TOXMouseInteract m) {
   const TOXMouseInteract n = CombineMouseInteract(mouseInteract_, m);
   if (n == mouseInteract_) return;
+  // An open polygon is closed as it is; no double click added a point to take back.
+  if (selection_.PolygonBuilding && !selection_.LassoActive) {
+    selection_.ClosePolygon(false);
+    Invalidate();
+  }
   mouseInteract_ = n;
   if (!SelectModeOn()) SetHoverCursor(-1);
 }
@@ -801,9 +817,9 @@ void TOrvexView::mousePressEvent(QMouseEvent* e) {
     filterSaved_ = true;
     SetZoomFilter(rfNone);
   }
-  if ((mouseInteract_ & MouseBit(miSelect)) && e->button() == Qt::LeftButton) {
+  if (SelectModeOn() && e->button() == Qt::LeftButton) {
     selecting_ = true;
-    selection_.ButtonDown(pt.x(), pt.y());
+    selection_.ButtonDown(pt.x(), pt.y(), KeysOf(e->modifiers()));
   }
   if ((mouseInteract_ & MouseBit(miScroll)) && e->button() == Qt::LeftButton) {
     scrolling_ = true;
@@ -816,7 +832,7 @@ void TOrvexView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = ClampToPicture(raw);
   if (PanMove(raw)) return;
   if (!buttonDown_) {
-    if (SelectModeOn()) SetHoverCursor(selection_.Hover(pt.x(), pt.y()));
+    if (SelectModeOn()) SetHoverCursor(selection_.Hover(pt.x(), pt.y(), KeysOf(e->modifiers())));
     return;
   }
   if (pt.x() != pressX_ || pt.y() != pressY_) moved_ = true;
@@ -825,8 +841,7 @@ void TOrvexView::mouseMoveEvent(QMouseEvent* e) {
   if (scrolling_) {
     SetScrollXY(pressScrollX_ + pressX_ - raw.x(), pressScrollY_ + pressY_ - raw.y());
   } else if (selecting_) {
-    const bool scrolled = selection_.DragTo(pt.x(), pt.y(), raw.x(), raw.y(), (e->modifiers() & Qt::ShiftModifier) != 0,
-                                            (e->modifiers() & Qt::AltModifier) != 0);
+    const bool scrolled = selection_.DragTo(pt.x(), pt.y(), raw.x(), raw.y(), KeysOf(e->modifiers()));
     if (scrolled) autoScrollTimer_.start();
     else autoScrollTimer_.stop();
   }
@@ -838,8 +853,7 @@ void TOrvexView::AutoScrollTick() {
     return;
   }
   const QPoint pt = ClampToPicture(lastRaw_);
-  if (!selection_.DragTo(pt.x(), pt.y(), lastRaw_.x(), lastRaw_.y(), (lastModifiers_ & Qt::ShiftModifier) != 0,
-                         (lastModifiers_ & Qt::AltModifier) != 0))
+  if (!selection_.DragTo(pt.x(), pt.y(), lastRaw_.x(), lastRaw_.y(), KeysOf(lastModifiers_)))
     autoScrollTimer_.stop();
 }
 
@@ -849,6 +863,7 @@ void TOrvexView::mouseReleaseEvent(QMouseEvent* e) {
   if (PanRelease(e, raw)) return;
   if (buttonDown_ && e->buttons() == Qt::NoButton) {
     lastRaw_ = raw;
+    lastModifiers_ = e->modifiers();
     MouseReleasedAt(pt.x(), pt.y(), e->button());
   }
   e->accept();
@@ -872,7 +887,7 @@ void TOrvexView::MouseReleasedAt(int x, int y, Qt::MouseButton button) {
   autoScrollTimer_.stop();
   if (selecting_) {
     selecting_ = false;
-    selection_.ButtonUp(x, y);
+    selection_.ButtonUp(x, y, KeysOf(lastModifiers_));
   }
   if (filterSaved_) {
     filterSaved_ = false;
@@ -889,7 +904,24 @@ void TOrvexView::MouseReleasedAt(int x, int y, Qt::MouseButton button) {
   }
 }
 
+bool TOrvexView::TakeDoubleClick(QPoint at) {
+  (void)at;
+  if (!selection_.DoubleClick()) return false;
+  Invalidate();
+  return true;
+}
+
+bool TOrvexView::EscapeTakesKey() const {
+  return SelectModeOn() && (selection_.HasSelection || selection_.Record.Visible || selection_.PolygonBuilding);
+}
+
 void TOrvexView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && EscapeTakesKey()) {
+    selection_.Escape();
+    Invalidate();
+    e->accept();
+    return;
+  }
   if (e->key() == Qt::Key_Shift || (e->modifiers() & Qt::ShiftModifier)) {
     shiftDown_ = true;
     ApplyCursor();
@@ -918,6 +950,11 @@ bool TOrvexView::event(QEvent* e) {
   }
   if (e->type() == QEvent::ShortcutOverride) {
     auto* k = static_cast<QKeyEvent*>(e);
+    // Esc drops the selection before it is any window's shortcut.
+    if (k->key() == Qt::Key_Escape && EscapeTakesKey()) {
+      e->accept();
+      return true;
+    }
     // With Ctrl they stay the window's shortcuts (the pages of a file).
     if (IsNavigationKey(k->key()) && !(k->modifiers() & Qt::ControlModifier)) {
       // The view takes these keys itself and runs its key-up handling for them.

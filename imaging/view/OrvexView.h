@@ -139,6 +139,9 @@ class TOrvexView : public TOXView {
   // Rasterises the record into the selection mask; an empty result is no selection.
   virtual void EndSelection();
   void ClearSelection();
+  // The area of similar colour around (x, y) (client or image pixels per SelectionBase) becomes the
+  // selection, or is added to it; nothing for a point outside the picture.
+  void MagicWandSelect(int x, int y, bool append);
   // Zooms and scrolls so that the selection fills the view, then removes it.
   void ZoomToSelection();
   const TOrvexSelection& Selection() const { return selection_; }
@@ -206,8 +209,8 @@ class TOrvexView : public TOXView {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
-  // True when the double click at `at` (client pixels) ends something of the view's own; none does yet.
-  virtual bool TakeDoubleClick(QPoint at) { return (void)at, false; }
+  // True when the double click at `at` (client pixels) ends something of the view's own (a polygon).
+  virtual bool TakeDoubleClick(QPoint at);
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
@@ -226,6 +229,8 @@ class TOrvexView : public TOXView {
   void FinishRender(gfx::TDib& dib, const TOXViewGeometry& g, const gfx::TRect& rect);
   QPoint ClampToPicture(QPoint p) const;
   bool SelectModeOn() const;
+  // Esc has a selection or a polygon's point to take back.
+  bool EscapeTakesKey() const;
   void AutoScrollTick();
   // One layout pass; true when a scroll bar appeared or vanished and the extents changed.
   bool LayoutPass();

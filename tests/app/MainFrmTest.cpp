@@ -257,6 +257,10 @@ TEST_F(TMainFrmTest, StatusBarPanels) {
   frm->OpenFile(p, app::kOpenCommandSteps);
   EXPECT_EQ(frm->StatusPanel(0), "4/2");
   EXPECT_EQ(frm->StatusPanel(1).toStdString(), "s.ppm / " + std::to_string(std::filesystem::file_size(p)) + " bytes");
+  frm->Orvex->SelectionBase = ox::oxsbBitmap;
+  frm->Orvex->SelectRect(1, 0, 2, 1, false);
+  EXPECT_TRUE(frm->StatusPanel(1).endsWith(" bytes / selection 2 x 2 at 1, 0")) << frm->StatusPanel(1).toStdString();
+  frm->Orvex->ClearSelection();
   std::filesystem::create_directory(dir / "folder.png");
   frm->UpdateCaptions(dir / "folder.png");
   EXPECT_EQ(frm->StatusPanel(1).toStdString(), "folder.png / -1 bytes");

@@ -147,6 +147,7 @@ TEST_F(TSetFrmTest, OtherControlsRoundTripAndEveryCloseDiscardsEdits) {
     f.ColorPathBoxClick();
     f.StyleMenuBox->setCurrentIndex(1);
     f.MouseInteractBox->setCurrentIndex(5);
+    f.WandToleranceEdit->setValue(40);
     f.ExternalEditors[0]->setText("/opt/one");
     f.BrowserClick(1);
     f.ExternalEditors[2]->setText("/opt/three");
@@ -162,6 +163,7 @@ TEST_F(TSetFrmTest, OtherControlsRoundTripAndEveryCloseDiscardsEdits) {
     EXPECT_EQ(ini.ReadInteger("Parameters", "Color label on full screen mode", 0), 255);
     EXPECT_EQ(ini.ReadInteger("Parameters", "Style Menu", -1), 1);
     EXPECT_EQ(ini.ReadInteger("Selection Options", "Mouse Interact", -1), 5);
+    EXPECT_EQ(ini.ReadInteger("Selection Options", "Magic Wand Tolerance", -1), 40);
     EXPECT_EQ(ini.ReadString("Set External Editors", "1", ""), "/opt/one");
     EXPECT_EQ(ini.ReadString("Set External Editors", "2", ""), "/usr/bin/editor-two");
     EXPECT_EQ(ini.ReadString("Set External Editors", "3", ""), "/opt/three");
@@ -186,6 +188,7 @@ TEST_F(TSetFrmTest, OtherControlsRoundTripAndEveryCloseDiscardsEdits) {
       f.TransparentBar->setValue(60);
       f.ScaleEdit->setValue(5);
       f.MouseInteractBox->setCurrentIndex(0);
+      f.WandToleranceEdit->setValue(3);
       f.ExternalEditorsClick();
       if (!ui.OpenResults.empty()) f.BrowserClick(0);
       f.rb[1]->setChecked(true);
@@ -196,6 +199,7 @@ TEST_F(TSetFrmTest, OtherControlsRoundTripAndEveryCloseDiscardsEdits) {
     EXPECT_EQ(f.TransparentBar->value(), 120);
     EXPECT_EQ(f.ScaleEdit->value(), 37);
     EXPECT_EQ(f.MouseInteractBox->currentIndex(), 5);
+    EXPECT_EQ(f.WandToleranceEdit->value(), 40);
     EXPECT_EQ(f.ExternalEditors[0]->text(), "/opt/one");
     EXPECT_TRUE(f.rb[3]->isChecked());
     EXPECT_FALSE(f.rb[1]->isChecked());

@@ -249,6 +249,31 @@ TEST(MaskPolygon, SeparatedPolygonsUniteAndClip) {
   EXPECT_EQ((std::vector<int>{m.X1, m.Y1, m.X2, m.Y2}), (std::vector<int>{1, 0, 11, 5}));
 }
 
+TEST(MaskPolygon, CutPolygonsClearTheirPixelsAndTheBoxFitsTheRest) {
+  for (int bits : {1, 8}) {
+    TOXMask m;
+    m.Allocate(12, 10, bits);
+    std::vector<TOXPoint> pts = RectPoly(1, 1, 9, 8);
+    auto add = [&](int cut, std::vector<TOXPoint> poly) {
+      pts.push_back({ox::kPolygonSeparator, cut});
+      pts.insert(pts.end(), poly.begin(), poly.end());
+    };
+    add(ox::kCutPolygon, RectPoly(0, 0, 12, 3));  // the top rows go
+    add(ox::kCutPolygon, RectPoly(3, 4, 5, 6));   // a hole
+    add(0, RectPoly(10, 9, 11, 10));              // added after the cuts
+    m.FillPolygons(1, pts);
+    PixelSet expected;
+    for (auto p : Rect(1, 3, 9, 8))
+      if (!Rect(3, 4, 5, 6).count(p)) expected.insert(p);
+    expected.insert({10, 9});
+    EXPECT_EQ(SetPixels(m), expected) << bits;
+    EXPECT_EQ((std::vector<int>{m.X1, m.Y1, m.X2, m.Y2}), (std::vector<int>{1, 3, 10, 9})) << bits;
+    add(ox::kCutPolygon, RectPoly(-5, -5, 20, 20));
+    m.FillPolygons(1, pts);
+    EXPECT_TRUE(m.IsEmpty()) << bits;
+  }
+}
+
 TEST(MaskCopy, AlphaBlendRoundsDown) {
   struct Case {
     uint8_t s, d, a, expected;

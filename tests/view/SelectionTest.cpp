@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <vector>
 
+#include "MouseTestUtil.h"
 #include "ViewTestUtil.h"
 #include "imaging/proc/oxclipdib.h"
 #include "imaging/view/Orvex.h"
@@ -16,32 +17,6 @@ using namespace vt;
 namespace {
 
 constexpr gfx::TColor kBlack = 0x000000, kWhite = 0xFFFFFF, kGray = 0x808080;
-
-void Send(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton b, Qt::MouseButtons held,
-          Qt::KeyboardModifiers m) {
-  QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), b, held, m);
-  QApplication::sendEvent(w, &e);
-}
-
-struct Mouse {
-  QWidget* w;
-  Qt::KeyboardModifiers mods = Qt::NoModifier;
-  void Press(int x, int y, Qt::MouseButton b = Qt::LeftButton) { Send(w, QEvent::MouseButtonPress, x, y, b, b, mods); }
-  void Move(int x, int y) { Send(w, QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton, mods); }
-  void Hover(int x, int y) { Send(w, QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton, mods); }
-  void Release(int x, int y, Qt::MouseButton b = Qt::LeftButton) {
-    Send(w, QEvent::MouseButtonRelease, x, y, b, Qt::NoButton, mods);
-  }
-  void Drag(int x1, int y1, int x2, int y2) {
-    Press(x1, y1);
-    Move(x2, y2);
-    Release(x2, y2);
-  }
-  void Click(int x, int y, Qt::MouseButton b = Qt::LeftButton) {
-    Press(x, y, b);
-    Release(x, y, b);
-  }
-};
 
 // Inclusive box and pixel count of the selection mask.
 struct MaskBox {
