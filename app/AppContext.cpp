@@ -10,6 +10,7 @@
 #include "imaging/view/Orvex.h"
 #include "windows/ATP.h"
 #include "windows/CP.h"
+#include "windows/EP.h"
 #include "windows/Histogram.h"
 #include "windows/RF.h"
 #include "windows/SP.h"
@@ -69,10 +70,16 @@ TAppContext::TAppContext(TAppSetup setup)
   background.mainView = mainFrm_->Orvex;
   backgroundFrm_ = std::make_unique<TBackgroundFrm>(background);
   favouritesFrm_ = std::make_unique<TFavouritesFrm>(TFavouritesFrmSetup{common});
+  TExpressFrmSetup express{common};
+  express.setWallpaper = [main](const std::string& file, platform::TWallpaperStyle style) {
+    return main->ApplyWallpaper(file, style);
+  };
+  expressFrm_ = std::make_unique<TExpressFrm>(express);
 }
 
 // The dialogs go before the main window that parents them.
 TAppContext::~TAppContext() {
+  expressFrm_.reset();
   favouritesFrm_.reset();
   backgroundFrm_.reset();
   histogramFrm_.reset();
@@ -122,6 +129,12 @@ void TAppContext::OpenPicture(const std::string& path) {
   m.show();
   m.raise();
   m.activateWindow();
+}
+
+void TAppContext::ShowExpress() {
+  expressFrm_->show();
+  expressFrm_->raise();
+  expressFrm_->activateWindow();
 }
 
 void TAppContext::ShowSettings() {

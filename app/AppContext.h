@@ -32,6 +32,7 @@ class TFavouritesFrm;
 class TSetFrm;
 class TSendFrm;
 class TThumbnailsFrm;
+class TExpressFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -69,6 +70,7 @@ class TAppContext {
   TBackgroundFrm& BackgroundFrm() { return *backgroundFrm_; }
   TFavouritesFrm& FavouritesFrm() { return *favouritesFrm_; }
   TThumbnailsFrm& ThumbnailsFrm() { return *thumbnailsFrm_; }
+  TExpressFrm& ExpressFrm() { return *expressFrm_; }
 
   // Shows a dialog modally and returns its result; tests put a function in its place that drives it.
   std::function<int(QDialog&)> RunModal = [](QDialog& d) { return d.exec(); };
@@ -96,6 +98,8 @@ class TAppContext {
   // A picture chosen in the thumbnails window: opened in the main window (after the question when there
   // are edits to lose), which comes to the front; its folder stepping goes on from there.
   void OpenPicture(const std::string& path);
+  // The express panel ("Speed Dial"), non-modal, brought to the front.
+  void ShowExpress();
   // The settings window on its first page.
   void ShowSettings();
   // The settings window on the page with the external editors.
@@ -122,6 +126,7 @@ class TAppContext {
   std::unique_ptr<THistogramFrm> histogramFrm_;
   std::unique_ptr<TBackgroundFrm> backgroundFrm_;
   std::unique_ptr<TFavouritesFrm> favouritesFrm_;
+  std::unique_ptr<TExpressFrm> expressFrm_;
 };
 
 }  // namespace app

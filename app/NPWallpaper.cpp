@@ -80,7 +80,11 @@ void TMainFrm::BuildWallpaperItems(QMenu* tools) {
 
 void TMainFrm::RememberCurrentWallpaper() {
   if (!setup_.services.desktop) return;
-  previousWallpaper_ = setup_.services.desktop->ReadWallpaper();
+  RememberWallpaper(setup_.services.desktop->ReadWallpaper());
+}
+
+void TMainFrm::RememberWallpaper(const std::string& previous) {
+  previousWallpaper_ = previous;
   try {
     if (StorablePath(previousWallpaper_)) ini_->WriteString(kParameters, kLastWallpaperKey, previousWallpaper_);
   } catch (...) {
@@ -119,13 +123,25 @@ std::string TMainFrm::WallpaperPicture(const std::string& path) {
   return io.Aborted ? std::string() : target;
 }
 
-void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) {
-  if (!setup_.services.desktop) return;
-  const std::string picture = WallpaperPicture(currentFile_);
-  if (picture.empty()) return;
-  RememberCurrentWallpaper();
-  setup_.services.desktop->SetWallpaper(picture, style);
+std::string TMainFrm::ApplyWallpaper(const std::string& file, TWallpaperStyle style) {
+  platform::TDesktop* desktop = setup_.services.desktop;
+  if (!desktop) return "This desktop has no wallpaper that Vantrel can set.";
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) return "The file no longer exists.";
+  const std::string picture = WallpaperPicture(file);
+  if (picture.empty()) return "The picture cannot be read.";
+  // Read before the change, kept only once the desktop took the new picture: a refused picture must not
+  // make "Previous Wallpaper" point at the one still shown.
+  const std::string previous = desktop->ReadWallpaper();
+  if (!desktop->SetWallpaper(picture, style)) {
+    const std::string needs = desktop->Requirement();
+    return "The desktop did not take the picture." + (needs.empty() ? std::string() : "\n" + needs + ".");
+  }
+  RememberWallpaper(previous);
+  return {};
 }
+
+void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) { ApplyWallpaper(currentFile_, style); }
 
 void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
   if (!setup_.services.desktop) return;

@@ -18,6 +18,8 @@ class TDesktop {
   virtual std::string ReadWallpaper() = 0;
   // False when the desktop did not take the picture.
   virtual bool SetWallpaper(const std::string& path, TWallpaperStyle style) = 0;
+  // For the user when a picture was not taken: the desktop's name and what it needs installed to take one.
+  virtual std::string Requirement() const { return {}; }
 };
 
 class TDesktopDouble : public TDesktop {
@@ -28,6 +30,8 @@ class TDesktopDouble : public TDesktop {
   // Every picture handed over, in order.
   std::vector<std::string> Sets;
   bool SetResult = true;
+  std::string Needs = "Test desktop: install its settings tool";
+  std::string Requirement() const override { return Needs; }
   std::string ReadWallpaper() override {
     ++Reads;
     return Wallpaper;
@@ -63,6 +67,7 @@ class TDesktopLinux : public TDesktop {
   ~TDesktopLinux() override;
   std::string ReadWallpaper() override;
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override;
+  std::string Requirement() const override;
 
   // "'file:///a%20b.png'" -> "/a b.png"; plain paths pass through; empty for anything else.
   static std::string PathFromSetting(const std::string& value);
@@ -73,6 +78,7 @@ class TDesktopLinux : public TDesktop {
 
  private:
   TCommandRunner run_;
+  std::string backendName_;
   // The same desktop's backend, reading with a short time limit and setting with a longer one.
   std::unique_ptr<TWallpaperBackend> backend_, setter_;
 };
