@@ -70,7 +70,8 @@ TAppContext::TAppContext(TAppSetup setup)
   background.mainView = mainFrm_->Orvex;
   backgroundFrm_ = std::make_unique<TBackgroundFrm>(background);
   favouritesFrm_ = std::make_unique<TFavouritesFrm>(TFavouritesFrmSetup{common});
-  TExpressFrmSetup express{common};
+  TExpressFrmSetup express;
+  static_cast<TWindowSetup&>(express) = common;
   express.setWallpaper = [main](const std::string& file, platform::TWallpaperStyle style) {
     return main->ApplyWallpaper(file, style);
   };

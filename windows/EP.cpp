@@ -29,7 +29,7 @@ constexpr int kMargin = 8;
 constexpr int kPagesHeight = 318;
 constexpr int kGroupWidth = 281, kGroupHeight = 270, kGroupStep = 287;
 constexpr int kPictureLeft = 16, kPictureTop = 26;
-constexpr int kRadioTop = kPictureTop + TSlotPicture::kHeight + 12, kRadioWidth = 88;
+constexpr int kRadioTop = kPictureTop + TSlotPicture::kHeight + 12, kRadioGap = 6;
 constexpr int kOpenSide = 22;
 constexpr int kButtonWidth = 85, kButtonHeight = 30, kButtonTop = 342;
 // What a failed decode of the thumbnail loader says when the file is not there.
@@ -73,7 +73,8 @@ TExpressFrm::TExpressFrm(const TExpressFrmSetup& setup)
   if (!setup_.settingsPath.empty()) ini_ = std::make_unique<TIniFile>(setup_.settingsPath);
   for (int i = 0; i < kSlots; ++i) {
     if (ini_) LoadWallpaperDlg[i]->FileName = ini_->ReadString(kSection, SlotKey(i), LoadWallpaperDlg[i]->FileName);
-    RefreshSlot(i);
+    // The pictures are decoded when the panel is first shown, not while the program starts.
+    if (!Assignment(i).empty()) fr[i]->setTitle(QString::fromStdString(NameOf(Assignment(i))));
   }
   if (ini_) {
     ch1->setChecked(ini_->ReadBool(kSection, kOnTopKey, ch1->isChecked()));
@@ -116,13 +117,17 @@ QWidget* TExpressFrm::BuildSlot(int i, QWidget* page) {
   open[i]->setGeometry(kGroupWidth - kOpenSide - 4, 2, kOpenSide, kOpenSide);
   connect(open[i], &QToolButton::clicked, this, [this, i] { openClick(i); });
   const std::pair<QRadioButton**, const char*> radios[] = {
-      {&center[i], "Centered"}, {&stretch[i], "Stretched"}, {&Tiled[i], "Tiled"}};
-  int x = kPictureLeft - 4;
+      {&center[i], "Centered"}, {&stretch[i], "Stretched"}, {&Tiled[i], "Tiled"}, {&Zoom[i], "Fill"}};
+  const bool zooms = setup_.services.desktop && setup_.services.desktop->Supports(platform::TWallpaperStyle::Zoomed);
+  int x = kPictureLeft - 6;
   for (const auto& [radio, caption] : radios) {
     *radio = new QRadioButton(caption, fr[i]);
-    (*radio)->setGeometry(x, kRadioTop, kRadioWidth, 22);
-    x += kRadioWidth;
+    (*radio)->move(x, kRadioTop);
+    (*radio)->resize((*radio)->sizeHint());
+    x += (*radio)->width() + kRadioGap;
   }
+  Zoom[i]->setToolTip("Fills the screen, keeping the picture's shape and cropping what overflows");
+  Zoom[i]->setVisible(zooms);
   center[i]->setChecked(true);
 
   LoadWallpaperDlg[i] = std::make_unique<ox::TOpenOrvexDialog>(*setup_.services.ui);
@@ -141,6 +146,7 @@ const std::string& TExpressFrm::Assignment(int slot) const { return LoadWallpape
 platform::TWallpaperStyle TExpressFrm::Placement(int slot) const {
   if (stretch[slot]->isChecked()) return platform::TWallpaperStyle::Stretched;
   if (Tiled[slot]->isChecked()) return platform::TWallpaperStyle::Tiled;
+  if (Zoom[slot]->isChecked()) return platform::TWallpaperStyle::Zoomed;
   return platform::TWallpaperStyle::Centered;
 }
 

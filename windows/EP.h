@@ -58,11 +58,12 @@ class TExpressFrm : public QDialog {
   static std::string SlotKey(int slot);
 
   QTabWidget* PageControl;
-  // Slot by slot, from 0: the group box, the picture, its open button and the placements.
+  // Slot by slot, from 0: the group box, the picture, its open button and the placements ("Fill" only where
+  // the desktop has a zoomed placement).
   std::array<QGroupBox*, kSlots> fr{};
   std::array<TSlotPicture*, kSlots> DesktopWallPaper{};
   std::array<QToolButton*, kSlots> open{};
-  std::array<QRadioButton*, kSlots> center{}, stretch{}, Tiled{};
+  std::array<QRadioButton*, kSlots> center{}, stretch{}, Tiled{}, Zoom{};
   // Each slot's assignment is its dialog's file name (empty: unassigned).
   std::array<std::unique_ptr<ox::TOpenOrvexDialog>, kSlots> LoadWallpaperDlg;
   QCheckBox* ch1;

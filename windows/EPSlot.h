@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class QMimeData;
+
 namespace app {
 
 class TSlotPicture : public QWidget {
@@ -29,7 +31,7 @@ class TSlotPicture : public QWidget {
   std::function<void(const std::string& path)> OnDrop;
 
   // The local file a drop carries; empty when it carries none (or several).
-  static std::string DroppedFile(const class QMimeData* data);
+  static std::string DroppedFile(const QMimeData* data);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-enum class TWallpaperStyle { Centered, Stretched, Tiled };
+// Zoomed fills the screen with the picture's shape kept, cropping what overflows.
+enum class TWallpaperStyle { Centered, Stretched, Tiled, Zoomed };
 
 class TDesktop {
  public:
@@ -20,6 +21,8 @@ class TDesktop {
   virtual bool SetWallpaper(const std::string& path, TWallpaperStyle style) = 0;
   // For the user when a picture was not taken: the desktop's name and what it needs installed to take one.
   virtual std::string Requirement() const { return {}; }
+  // Centred, stretched and tiled work everywhere; zoomed only where the desktop has it.
+  virtual bool Supports(TWallpaperStyle style) const { return style != TWallpaperStyle::Zoomed; }
 };
 
 class TDesktopDouble : public TDesktop {
@@ -32,6 +35,8 @@ class TDesktopDouble : public TDesktop {
   bool SetResult = true;
   std::string Needs = "Test desktop: install its settings tool";
   std::string Requirement() const override { return Needs; }
+  bool Zooms = true;
+  bool Supports(TWallpaperStyle style) const override { return Zooms || style != TWallpaperStyle::Zoomed; }
   std::string ReadWallpaper() override {
     ++Reads;
     return Wallpaper;
@@ -68,6 +73,8 @@ class TDesktopLinux : public TDesktop {
   std::string ReadWallpaper() override;
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override;
   std::string Requirement() const override;
+  // Every backend has a zoomed placement.
+  bool Supports(TWallpaperStyle) const override { return true; }
 
   // "'file:///a%20b.png'" -> "/a b.png"; plain paths pass through; empty for anything else.
   static std::string PathFromSetting(const std::string& value);

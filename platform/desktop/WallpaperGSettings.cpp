@@ -25,6 +25,7 @@ const char* OptionOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Stretched: return "stretched";
     case TWallpaperStyle::Tiled: return "wallpaper";
+    case TWallpaperStyle::Zoomed: return "zoom";
     default: return "centered";
   }
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -47,11 +48,17 @@ class TExpressTest : public TMainFrmTest {
     ui.OpenResults.push_back({file});
     p.openClick(slot);
   }
-  static void Drop(QWidget* target, const QList<QUrl>& urls) {
+  // A drag that enters the slot's picture and is dropped there.
+  static void Drop(TExpressFrm& p, int slot, const QList<QUrl>& urls) {
+    p.PageControl->setCurrentIndex(slot / TExpressFrm::kSlotsPerTab);
     QMimeData mime;
     mime.setUrls(urls);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DesktopWallPaper[slot], &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DesktopWallPaper[slot], &drop);
   }
 };
 
@@ -73,6 +80,7 @@ TEST_F(TExpressTest, SlotsClicksPlacementsAndKeys) {
       {0, [](TExpressFrm& f, int i) { return f.center[i]; }, TWallpaperStyle::Centered},
       {4, [](TExpressFrm& f, int i) { return f.stretch[i]; }, TWallpaperStyle::Stretched},
       {8, [](TExpressFrm& f, int i) { return f.Tiled[i]; }, TWallpaperStyle::Tiled},
+      {2, [](TExpressFrm& f, int i) { return f.Zoom[i]; }, TWallpaperStyle::Zoomed},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.slot);
@@ -115,6 +123,14 @@ TEST_F(TExpressTest, SlotsClicksPlacementsAndKeys) {
   EXPECT_EQ(again.Assignment(4), dir / "slot4.ppm");
   EXPECT_FALSE(again.ch1->isChecked());
   EXPECT_EQ(again.Placement(4), TWallpaperStyle::Centered);
+  EXPECT_FALSE(again.Zoom[4]->isHidden());
+}
+
+TEST_F(TExpressTest, FillOnlyWhereTheDesktopZooms) {
+  desktop.Zooms = false;
+  TExpressFrm& p = Open();
+  for (int i = 0; i < TExpressFrm::kSlots; ++i) EXPECT_TRUE(p.Zoom[i]->isHidden()) << i;
+  EXPECT_TRUE(p.Tiled[0]->isVisible());
 }
 
 // Nothing waits for the panel's destruction: a process killed right after the choice finds it on disk.
@@ -192,14 +208,14 @@ TEST_F(TExpressTest, ResetEmptiesTheSlotsAtOnce) {
 TEST_F(TExpressTest, DroppedFileAssignsTheSlot) {
   TExpressFrm& p = Open();
   const std::string file = Picture("dropped.ppm", 5, 5);
-  Drop(p.DesktopWallPaper[6], {QUrl::fromLocalFile(QString::fromStdString(file))});
+  Drop(p, 6, {QUrl::fromLocalFile(QString::fromStdString(file))});
   EXPECT_EQ(p.Assignment(6), file);
   EXPECT_EQ(OnDisk("Ex7"), file);
   // Neither a folder, several files nor a remote address takes a slot.
   for (const QList<QUrl>& urls : {QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir.path.string()))},
                                   QList<QUrl>{QUrl::fromLocalFile("/a.png"), QUrl::fromLocalFile("/b.png")},
                                   QList<QUrl>{QUrl("https://example.org/a.png")}})
-    Drop(p.DesktopWallPaper[7], urls);
+    Drop(p, 7, urls);
   EXPECT_EQ(p.Assignment(7), "");
 }
 
@@ -230,11 +246,11 @@ TEST_F(TExpressTest, SetForRealThroughGSettings) {
   TExpressFrm& p = Open();
   const std::string file = Picture("real wall.ppm", 6, 4);
   Assign(p, 1, file);
-  p.stretch[1]->click();
+  p.Zoom[1]->click();
   ClickSlot(p, 1);
   EXPECT_TRUE(ui.Boxes.empty());
   const std::string handed = frm->WallpaperPicture(file);
-  EXPECT_EQ(Output("gsettings get org.gnome.desktop.background picture-options"), "'stretched'");
+  EXPECT_EQ(Output("gsettings get org.gnome.desktop.background picture-options"), "'zoom'");
   for (const char* key : {"picture-uri", "picture-uri-dark"})
     EXPECT_EQ(Output(std::string("gsettings get org.gnome.desktop.background ") + key),
               "'" + platform::TDesktopLinux::FileUri(handed) + "'")
