@@ -29,7 +29,7 @@ constexpr int kMargin = 8;
 constexpr int kPagesHeight = 318;
 constexpr int kGroupWidth = 281, kGroupHeight = 270, kGroupStep = 287;
 constexpr int kPictureLeft = 16, kPictureTop = 26;
-constexpr int kRadioTop = kPictureTop + TSlotPicture::kHeight + 12, kRadioGap = 6;
+constexpr int kRadioTop = kPictureTop + TSlotPicture::kHeight + 12, kRadioGap = 0;
 constexpr int kOpenSide = 22;
 constexpr int kButtonWidth = 85, kButtonHeight = 30, kButtonTop = 342;
 // What a failed decode of the thumbnail loader says when the file is not there.
@@ -42,7 +42,7 @@ std::string NameOf(const std::string& path) { return std::filesystem::path(path)
 std::string TExpressFrm::SlotKey(int slot) { return "Ex" + std::to_string(slot + 1); }
 
 TExpressFrm::TExpressFrm(const TExpressFrmSetup& setup)
-    : QDialog(setup.owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(setup.owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       setup_(setup) {
   setWindowTitle("Speed Dial");
   setFixedSize(kWidth, kHeight);
@@ -119,7 +119,7 @@ QWidget* TExpressFrm::BuildSlot(int i, QWidget* page) {
   const std::pair<QRadioButton**, const char*> radios[] = {
       {&center[i], "Centered"}, {&stretch[i], "Stretched"}, {&Tiled[i], "Tiled"}, {&Zoom[i], "Fill"}};
   const bool zooms = setup_.services.desktop && setup_.services.desktop->Supports(platform::TWallpaperStyle::Zoomed);
-  int x = kPictureLeft - 6;
+  int x = kPictureLeft - 10;
   for (const auto& [radio, caption] : radios) {
     *radio = new QRadioButton(caption, fr[i]);
     (*radio)->move(x, kRadioTop);

@@ -7,8 +7,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 namespace app {
@@ -54,11 +52,11 @@ void TSlotPicture::paintEvent(QPaintEvent*) {
     p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+  // Drawn by hand: some styles draw no focus frame at all, and Space uses the slot that has it.
   if (hasFocus()) {
-    QStyleOptionFocusRect o;
-    o.initFrom(this);
-    o.rect = rect().adjusted(2, 2, -2, -2);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
   }
 }
 
