@@ -168,8 +168,8 @@ class TMainFrm : public QMainWindow {
   void LastWallpaperItemClick(platform::TWallpaperStyle style);
   // The desktop's wallpaper becomes the previous one, here and in the settings file.
   void RememberCurrentWallpaper();
-  // `previous` becomes the previous wallpaper, here and in the settings file.
-  void RememberWallpaper(const std::string& previous);
+  // `previous` becomes the previous wallpaper (with its dark style's picture), here and in the settings file.
+  void RememberWallpaper(const platform::TWallpaperPair& previous);
   const std::string& PreviousWallpaper() const { return previousWallpaper_; }
   // The picture to hand to the desktop for `path`: the file itself in a format desktops read, else a PNG
   // made from it in the user's data folder; empty when it cannot be read.

@@ -12,6 +12,11 @@ namespace platform {
 // Zoomed fills the screen with the picture's shape kept, cropping what overflows.
 enum class TWallpaperStyle { Centered, Stretched, Tiled, Zoomed };
 
+// The pictures of the light and the dark style; dark is empty where the desktop keeps one picture only.
+struct TWallpaperPair {
+  std::string light, dark;
+};
+
 class TDesktop {
  public:
   virtual ~TDesktop() = default;
@@ -19,6 +24,12 @@ class TDesktop {
   virtual std::string ReadWallpaper() = 0;
   // False when the desktop did not take the picture.
   virtual bool SetWallpaper(const std::string& path, TWallpaperStyle style) = 0;
+  // Both styles' pictures, to put back later as they were.
+  virtual TWallpaperPair ReadWallpaperPair() { return {ReadWallpaper(), {}}; }
+  // The light picture, and the dark one where the desktop keeps one (the light one when `pair.dark` is empty).
+  virtual bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) {
+    return SetWallpaper(pair.light, style);
+  }
   // For the user when a picture was not taken: the desktop's name and what it needs installed to take one.
   virtual std::string Requirement() const { return {}; }
   // Centred, stretched and tiled work everywhere; zoomed only where the desktop has it.
@@ -28,6 +39,8 @@ class TDesktop {
 class TDesktopDouble : public TDesktop {
  public:
   std::string Wallpaper;
+  // The dark style's picture; set with Wallpaper unless a pair is set.
+  std::string DarkWallpaper;
   TWallpaperStyle Style = TWallpaperStyle::Centered;
   int Reads = 0;
   // Every picture handed over, in order.
@@ -44,8 +57,14 @@ class TDesktopDouble : public TDesktop {
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override {
     Sets.push_back(path);
     if (!SetResult) return false;
-    Wallpaper = path;
+    Wallpaper = DarkWallpaper = path;
     Style = style;
+    return true;
+  }
+  TWallpaperPair ReadWallpaperPair() override { return {Wallpaper, DarkWallpaper}; }
+  bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override {
+    if (!SetWallpaper(pair.light, style)) return false;
+    if (!pair.dark.empty()) DarkWallpaper = pair.dark;
     return true;
   }
 };
@@ -60,6 +79,8 @@ class TWallpaperBackend {
   virtual ~TWallpaperBackend() = default;
   virtual std::string Read() = 0;
   virtual bool Set(const std::string& path, TWallpaperStyle style) = 0;
+  virtual TWallpaperPair ReadPair() { return {Read(), {}}; }
+  virtual bool SetPair(const TWallpaperPair& pair, TWallpaperStyle style) { return Set(pair.light, style); }
 };
 
 // The backend of the desktop named by XDG_CURRENT_DESKTOP (a colon-separated list): the GNOME family
@@ -72,6 +93,8 @@ class TDesktopLinux : public TDesktop {
   ~TDesktopLinux() override;
   std::string ReadWallpaper() override;
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override;
+  TWallpaperPair ReadWallpaperPair() override;
+  bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override;
   std::string Requirement() const override;
   // Every backend has a zoomed placement.
   bool Supports(TWallpaperStyle) const override { return true; }

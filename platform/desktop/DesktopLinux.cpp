@@ -158,6 +158,19 @@ bool TDesktopLinux::SetWallpaper(const std::string& path, TWallpaperStyle style)
   return !path.empty() && path.find('\n') == std::string::npos && setter_->Set(path, style);
 }
 
+TWallpaperPair TDesktopLinux::ReadWallpaperPair() {
+  TWallpaperPair pair = backend_->ReadPair();
+  if (!Exists(pair.light)) pair.light = ReadWallpaper();
+  if (!Exists(pair.dark) || pair.dark == pair.light) pair.dark.clear();
+  return pair;
+}
+
+bool TDesktopLinux::SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) {
+  for (const std::string* p : {&pair.light, &pair.dark})
+    if (p->find('\n') != std::string::npos) return false;
+  return !pair.light.empty() && setter_->SetPair(pair, style);
+}
+
 }  // namespace platform
 
 namespace platform {

@@ -219,6 +219,23 @@ TEST_F(TExpressTest, DroppedFileAssignsTheSlot) {
   EXPECT_EQ(p.Assignment(7), "");
 }
 
+TEST_F(TExpressTest, PreviousWallpaperBringsBackThePairItFound) {
+  const std::string light = dir / "light.png", dark = dir / "dark.png";
+  testsupport::WriteFile(light, "light");
+  testsupport::WriteFile(dark, "dark");
+  desktop.Wallpaper = light;
+  desktop.DarkWallpaper = dark;
+  TExpressFrm& p = Open();
+  Assign(p, 0, Picture("new.ppm", 4, 4));
+  ClickSlot(p, 0);
+  EXPECT_EQ(desktop.DarkWallpaper, desktop.Wallpaper);
+  EXPECT_EQ(LastWallpaper(), light);
+  EXPECT_EQ(OnDisk("Path to last dark WallPaper", "Parameters"), dark);
+  Click("LastWallpaperStretchItem");
+  EXPECT_EQ(desktop.Wallpaper, light);
+  EXPECT_EQ(desktop.DarkWallpaper, dark);
+}
+
 bool HasProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -241,6 +258,13 @@ TEST_F(TExpressTest, SetForRealThroughGSettings) {
   TEnv backend("GSETTINGS_BACKEND", "keyfile");
   if (Output("gsettings list-keys org.gnome.desktop.background").find("picture-options") == std::string::npos)
     GTEST_SKIP() << "the desktop schemas are not installed (gsettings-desktop-schemas)";
+  const std::string light = dir / "light.png", dark = dir / "dark.png";
+  testsupport::WriteFile(light, "light");
+  testsupport::WriteFile(dark, "dark");
+  const std::string get = "gsettings get org.gnome.desktop.background ";
+  const std::string set = "gsettings set org.gnome.desktop.background ";
+  std::system((set + "picture-uri '" + platform::TDesktopLinux::FileUri(light) + "'").c_str());
+  std::system((set + "picture-uri-dark '" + platform::TDesktopLinux::FileUri(dark) + "'").c_str());
   platform::TDesktopLinux gnome({}, "GNOME");
   realDesktop = &gnome;
   TExpressFrm& p = Open();
@@ -252,9 +276,12 @@ TEST_F(TExpressTest, SetForRealThroughGSettings) {
   const std::string handed = frm->WallpaperPicture(file);
   EXPECT_EQ(Output("gsettings get org.gnome.desktop.background picture-options"), "'zoom'");
   for (const char* key : {"picture-uri", "picture-uri-dark"})
-    EXPECT_EQ(Output(std::string("gsettings get org.gnome.desktop.background ") + key),
-              "'" + platform::TDesktopLinux::FileUri(handed) + "'")
-        << key;
+    EXPECT_EQ(Output(get + key), "'" + platform::TDesktopLinux::FileUri(handed) + "'") << key;
+  // "Previous Wallpaper" puts back the two pictures the desktop had.
+  Click("LastWallpaperCenterItem");
+  EXPECT_EQ(Output(get + "picture-uri"), "'" + platform::TDesktopLinux::FileUri(light) + "'");
+  EXPECT_EQ(Output(get + "picture-uri-dark"), "'" + platform::TDesktopLinux::FileUri(dark) + "'");
+  EXPECT_EQ(Output(get + "picture-options"), "'centered'");
 }
 
 TEST_F(TExpressTest, SetForRealThroughFeh) {

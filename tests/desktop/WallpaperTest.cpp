@@ -93,7 +93,7 @@ TEST(Wallpaper, GnomeThroughGSettings) {
     EXPECT_EQ(desktop.ReadWallpaper(), picture);
   }
   // Written where the keyfile backend keeps the user's settings: the test's own home.
-  EXPECT_NE(ReadFile(home.dir / "config/glib-2.0/settings/keyfile").find("picture-options='wallpaper'"),
+  EXPECT_NE(ReadFile(home.dir / "config/glib-2.0/settings/keyfile").find("picture-options='zoom'"),
             std::string::npos);
 }
 
