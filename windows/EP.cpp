@@ -82,6 +82,8 @@ TExpressFrm::TExpressFrm(const TExpressFrmSetup& setup)
   } else {
     move(kDefaultLeft, kDefaultTop);
   }
+  // Before the first showing: a flag changed while shown hides the window first.
+  ApplyOnTop();
 }
 
 TExpressFrm::~TExpressFrm() {
