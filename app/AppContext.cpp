@@ -1,4 +1,5 @@
-// TAppContext: the windows created once in the system's order and the modal round trips to them.
+// TAppContext: the windows, each created once (the settings window at start, the others on first use), and the
+// modal round trips to them.
 #include "app/AppContext.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include "imaging/view/Orvex.h"
 #include "windows/ATP.h"
 #include "windows/CP.h"
+#include "windows/EP.h"
 #include "windows/Histogram.h"
 #include "windows/RF.h"
 #include "windows/SP.h"
@@ -35,44 +37,95 @@ TAppContext::TAppContext(TAppSetup setup)
   mainSetup.context = this;
   mainFrm_ = std::make_unique<TMainFrm>(mainSetup);
 
-  TWindowSetup common;
-  common.services = setup_.services;
-  common.options = options_;
-  common.settingsPath = setup_.settingsPath;
-  common.owner = mainFrm_.get();
-  // The send and thumbnails windows come between the main window and the settings window, which loads the
-  // options before the main window is first shown.
+  common_.services = setup_.services;
+  common_.options = options_;
+  common_.settingsPath = setup_.settingsPath;
+  common_.owner = mainFrm_.get();
+  // The settings window loads the options before the main window is first shown; the others wait until
+  // they are first asked for, in the order the user asks.
   TMainFrm* main = mainFrm_.get();
-  TSendFrmSetup send;
-  static_cast<TWindowSetup&>(send) = common;
-  send.currentFile = [main] { return main->CurrentFile(); };
-  sendFrm_ = std::make_unique<TSendFrm>(send);
-  TThumbnailsFrmSetup thumbnails;
-  static_cast<TWindowSetup&>(thumbnails) = common;
-  thumbnails.startFolder = setup_.startFolder;
-  thumbnails.currentFile = [main] { return main->CurrentFile(); };
-  thumbnails.openPicture = [this](const std::string& path) { OpenPicture(path); };
-  thumbnails.confirmTrash = [main](const std::vector<std::string>& paths) { return main->ConfirmTrash(paths); };
-  thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   TSetFrmSetup settings;
-  static_cast<TWindowSetup&>(settings) = common;
+  static_cast<TWindowSetup&>(settings) = common_;
   settings.currentFile = [main] { return main->CurrentFile(); };
   settings.applyOptions = [main] { main->ApplySettings(); };
   settings.clearRecent = [main] { main->DeleteRecentItemClick(); };
   settings.clearBookmarks = [main] { main->DeleteAllItemClick(); };
   setFrm_ = std::make_unique<TSetFrm>(settings);
-  attrForm_ = std::make_unique<TAttrForm>(TAttrFormSetup{common});
-  resizeFrm_ = std::make_unique<TResizeFrm>(TResizeFrmSetup{common});
-  rotateFrm_ = std::make_unique<TRotateFrm>(TRotateFrmSetup{common});
-  histogramFrm_ = std::make_unique<THistogramFrm>(THistogramFrmSetup{common});
-  TBackgroundFrmSetup background{common};
-  background.mainView = mainFrm_->Orvex;
-  backgroundFrm_ = std::make_unique<TBackgroundFrm>(background);
-  favouritesFrm_ = std::make_unique<TFavouritesFrm>(TFavouritesFrmSetup{common});
+}
+
+TSendFrm& TAppContext::SendFrm() {
+  if (!sendFrm_) {
+    TSendFrmSetup send;
+    static_cast<TWindowSetup&>(send) = common_;
+    send.currentFile = [main = mainFrm_.get()] { return main->CurrentFile(); };
+    sendFrm_ = std::make_unique<TSendFrm>(send);
+  }
+  return *sendFrm_;
+}
+
+TThumbnailsFrm& TAppContext::ThumbnailsFrm() {
+  if (!thumbnailsFrm_) {
+    TMainFrm* main = mainFrm_.get();
+    TThumbnailsFrmSetup thumbnails;
+    static_cast<TWindowSetup&>(thumbnails) = common_;
+    thumbnails.startFolder = setup_.startFolder;
+    thumbnails.currentFile = [main] { return main->CurrentFile(); };
+    thumbnails.openPicture = [this](const std::string& path) { OpenPicture(path); };
+    thumbnails.confirmTrash = [main](const std::vector<std::string>& paths) { return main->ConfirmTrash(paths); };
+    thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
+  }
+  return *thumbnailsFrm_;
+}
+
+TAttrForm& TAppContext::AttrForm() {
+  if (!attrForm_) attrForm_ = std::make_unique<TAttrForm>(TAttrFormSetup{common_});
+  return *attrForm_;
+}
+
+TResizeFrm& TAppContext::ResizeFrm() {
+  if (!resizeFrm_) resizeFrm_ = std::make_unique<TResizeFrm>(TResizeFrmSetup{common_});
+  return *resizeFrm_;
+}
+
+TRotateFrm& TAppContext::RotateFrm() {
+  if (!rotateFrm_) rotateFrm_ = std::make_unique<TRotateFrm>(TRotateFrmSetup{common_});
+  return *rotateFrm_;
+}
+
+THistogramFrm& TAppContext::HistogramFrm() {
+  if (!histogramFrm_) histogramFrm_ = std::make_unique<THistogramFrm>(THistogramFrmSetup{common_});
+  return *histogramFrm_;
+}
+
+TBackgroundFrm& TAppContext::BackgroundFrm() {
+  if (!backgroundFrm_) {
+    TBackgroundFrmSetup background{common_};
+    background.mainView = mainFrm_->Orvex;
+    backgroundFrm_ = std::make_unique<TBackgroundFrm>(background);
+  }
+  return *backgroundFrm_;
+}
+
+TFavouritesFrm& TAppContext::FavouritesFrm() {
+  if (!favouritesFrm_) favouritesFrm_ = std::make_unique<TFavouritesFrm>(TFavouritesFrmSetup{common_});
+  return *favouritesFrm_;
+}
+
+TExpressFrm& TAppContext::ExpressFrm() {
+  if (!expressFrm_) {
+    TExpressFrmSetup express;
+    static_cast<TWindowSetup&>(express) = common_;
+    express.setWallpaper = [main = mainFrm_.get()](const std::string& file, platform::TWallpaperStyle style) {
+      return main->ApplyWallpaper(file, style);
+    };
+    expressFrm_ = std::make_unique<TExpressFrm>(express);
+  }
+  return *expressFrm_;
 }
 
 // The dialogs go before the main window that parents them.
 TAppContext::~TAppContext() {
+  expressFrm_.reset();
   favouritesFrm_.reset();
   backgroundFrm_.reset();
   histogramFrm_.reset();
@@ -86,7 +139,7 @@ TAppContext::~TAppContext() {
 }
 
 std::optional<TAppContext::TSize> TAppContext::AskNewSize(int width, int height) {
-  TResizeFrm& f = *resizeFrm_;
+  TResizeFrm& f = ResizeFrm();
   f.InitialWidth = width;
   f.InitialHeight = height;
   if (RunModal(f) != QDialog::Accepted) return std::nullopt;
@@ -94,7 +147,7 @@ std::optional<TAppContext::TSize> TAppContext::AskNewSize(int width, int height)
 }
 
 std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture, gfx::TColor corners) {
-  TRotateFrm& f = *rotateFrm_;
+  TRotateFrm& f = RotateFrm();
   f.SetCorners(corners);
   f.SetPicture(picture);
   if (RunModal(f) != QDialog::Accepted) return std::nullopt;
@@ -102,17 +155,19 @@ std::optional<TAppContext::TTurn> TAppContext::AskTurn(const gfx::TDib& picture,
 }
 
 void TAppContext::ShowHistogram(ox::TOXImageHolder* view) {
-  histogramFrm_->Attach(view);
-  RunModal(*histogramFrm_);
+  THistogramFrm& f = HistogramFrm();
+  f.Attach(view);
+  RunModal(f);
 }
 
-void TAppContext::ShowBackground() { RunModal(*backgroundFrm_); }
+void TAppContext::ShowBackground() { RunModal(BackgroundFrm()); }
 
 void TAppContext::ShowThumbnails() {
-  thumbnailsFrm_->ShowFile(mainFrm_->CurrentFile());
-  thumbnailsFrm_->show();
-  thumbnailsFrm_->raise();
-  thumbnailsFrm_->activateWindow();
+  TThumbnailsFrm& f = ThumbnailsFrm();
+  f.ShowFile(mainFrm_->CurrentFile());
+  f.show();
+  f.raise();
+  f.activateWindow();
 }
 
 void TAppContext::OpenPicture(const std::string& path) {
@@ -122,6 +177,13 @@ void TAppContext::OpenPicture(const std::string& path) {
   m.show();
   m.raise();
   m.activateWindow();
+}
+
+void TAppContext::ShowExpress() {
+  TExpressFrm& f = ExpressFrm();
+  f.show();
+  f.raise();
+  f.activateWindow();
 }
 
 void TAppContext::ShowSettings() {
@@ -138,16 +200,16 @@ void TAppContext::ShowExternalEditors() {
 
 std::optional<bool> TAppContext::ShowInformation(const std::string& path) {
   const gfx::TDib& picture = mainFrm_->Orvex->Picture();
-  attrForm_->ShowFile(path, picture.Width(), picture.Height());
-  attrForm_->ShowPhoto(ox::SummarizePhoto(mainFrm_->Orvex->IOComponent().Params));
-  if (RunModal(*attrForm_) != QDialog::Accepted) return std::nullopt;
-  return attrForm_->ChReadOnly->isChecked();
+  AttrForm().ShowFile(path, picture.Width(), picture.Height());
+  AttrForm().ShowPhoto(ox::SummarizePhoto(mainFrm_->Orvex->IOComponent().Params));
+  if (RunModal(AttrForm()) != QDialog::Accepted) return std::nullopt;
+  return AttrForm().ChReadOnly->isChecked();
 }
 
-void TAppContext::ShowSend() { RunModal(*sendFrm_); }
+void TAppContext::ShowSend() { RunModal(SendFrm()); }
 
 bool TAppContext::OrganizeBookmarks(std::array<std::string, 30>& list) {
-  TFavouritesFrm& f = *favouritesFrm_;
+  TFavouritesFrm& f = FavouritesFrm();
   f.resize(TFavouritesFrm::kClientWidth, TFavouritesFrm::kClientHeight);
   std::vector<std::string> lines;
   for (const std::string& s : list)

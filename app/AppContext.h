@@ -12,6 +12,7 @@
 
 #include "app/settings/ViewerOptions.h"
 #include "platform/Services.h"
+#include "windows/WindowSetup.h"
 
 namespace gfx {
 class TDib;
@@ -32,6 +33,7 @@ class TFavouritesFrm;
 class TSetFrm;
 class TSendFrm;
 class TThumbnailsFrm;
+class TExpressFrm;
 
 struct TAppSetup {
   platform::Services services;
@@ -61,14 +63,16 @@ class TAppContext {
   ViewerOptions& Options() { return *options_; }
   const std::string& SettingsPath() const { return setup_.settingsPath; }
 
-  TAttrForm& AttrForm() { return *attrForm_; }
-  TSendFrm& SendFrm() { return *sendFrm_; }
-  TResizeFrm& ResizeFrm() { return *resizeFrm_; }
-  TRotateFrm& RotateFrm() { return *rotateFrm_; }
-  THistogramFrm& HistogramFrm() { return *histogramFrm_; }
-  TBackgroundFrm& BackgroundFrm() { return *backgroundFrm_; }
-  TFavouritesFrm& FavouritesFrm() { return *favouritesFrm_; }
-  TThumbnailsFrm& ThumbnailsFrm() { return *thumbnailsFrm_; }
+  // The other windows are made when first asked for: a start shows the main window without them.
+  TAttrForm& AttrForm();
+  TSendFrm& SendFrm();
+  TResizeFrm& ResizeFrm();
+  TRotateFrm& RotateFrm();
+  THistogramFrm& HistogramFrm();
+  TBackgroundFrm& BackgroundFrm();
+  TFavouritesFrm& FavouritesFrm();
+  TThumbnailsFrm& ThumbnailsFrm();
+  TExpressFrm& ExpressFrm();
 
   // Shows a dialog modally and returns its result; tests put a function in its place that drives it.
   std::function<int(QDialog&)> RunModal = [](QDialog& d) { return d.exec(); };
@@ -96,6 +100,8 @@ class TAppContext {
   // A picture chosen in the thumbnails window: opened in the main window (after the question when there
   // are edits to lose), which comes to the front; its folder stepping goes on from there.
   void OpenPicture(const std::string& path);
+  // The express panel ("Speed Dial"), non-modal, brought to the front.
+  void ShowExpress();
   // The settings window on its first page.
   void ShowSettings();
   // The settings window on the page with the external editors.
@@ -112,6 +118,8 @@ class TAppContext {
   TAppSetup setup_;
   ViewerOptions ownOptions_;
   ViewerOptions* options_;
+  // What every window is made from.
+  TWindowSetup common_;
   std::unique_ptr<TMainFrm> mainFrm_;
   std::unique_ptr<TSendFrm> sendFrm_;
   std::unique_ptr<TThumbnailsFrm> thumbnailsFrm_;
@@ -122,6 +130,7 @@ class TAppContext {
   std::unique_ptr<THistogramFrm> histogramFrm_;
   std::unique_ptr<TBackgroundFrm> backgroundFrm_;
   std::unique_ptr<TFavouritesFrm> favouritesFrm_;
+  std::unique_ptr<TExpressFrm> expressFrm_;
 };
 
 }  // namespace app

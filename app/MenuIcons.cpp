@@ -63,6 +63,8 @@ const std::map<std::string, TIconName>& IconNames() {
       {"NextFrameItem", {"media-skip-forward", QStyle::SP_MediaSkipForward}},
       {"PrevFrameItem", {"media-skip-backward", QStyle::SP_MediaSkipBackward}},
       {"ThumbnailsItem", {"view-grid", QStyle::SP_FileDialogListView}},
+      {"SpeedDial1Item", {"preferences-desktop-wallpaper", QStyle::SP_DesktopIcon}},
+      {"SpeedDial2Item", {"preferences-desktop-wallpaper", QStyle::SP_DesktopIcon}},
       {"AboutItem", {"help-about", QStyle::SP_MessageBoxInformation}},
   };
   return names;

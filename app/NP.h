@@ -168,10 +168,15 @@ class TMainFrm : public QMainWindow {
   void LastWallpaperItemClick(platform::TWallpaperStyle style);
   // The desktop's wallpaper becomes the previous one, here and in the settings file.
   void RememberCurrentWallpaper();
+  // `previous` becomes the previous wallpaper (with its dark style's picture), here and in the settings file.
+  void RememberWallpaper(const platform::TWallpaperPair& previous);
   const std::string& PreviousWallpaper() const { return previousWallpaper_; }
   // The picture to hand to the desktop for `path`: the file itself in a format desktops read, else a PNG
   // made from it in the user's data folder; empty when it cannot be read.
   std::string WallpaperPicture(const std::string& path);
+  // Makes `file` the wallpaper through the same hand-over; the replaced wallpaper is remembered once the
+  // desktop took the new one. Empty when it did, else why not, in words for the user.
+  std::string ApplyWallpaper(const std::string& file, platform::TWallpaperStyle style);
 
   // --- e-mail ---
   void SendFileItemClick();
@@ -187,6 +192,8 @@ class TMainFrm : public QMainWindow {
   void HistogramItemClick();
   void BackgroundItemClick();
   void ThumbnailsItemClick();
+  // File and Tools > "Speed Dial" (F10) and its tool button.
+  void SpeedDialItemClick();
   // Tools > "Parameters...", also the tool bar's double click.
   void OptionsItemClick();
   // The action the user chose for a double click on the window or the view (`Double click area`).

@@ -87,6 +87,7 @@ void TMainFrm::BuildMenus() {
   AddItem(file, "ReloadFileItem", "Reload from disk", Qt::SHIFT | Qt::Key_R, [this] { ReloadFileItemClick(); });
   AddItem(file, "OpenFolderItem", "Open Folder...", Qt::Key_F, [this] { OpenFolderItemClick(); });
   AddItem(file, "ThumbnailsItem", "Thumbnails", Qt::Key_V, [this] { ThumbnailsItemClick(); });
+  AddItem(file, "SpeedDial1Item", "Speed Dial", Qt::Key_F10, [this] { SpeedDialItemClick(); });
   file->addSeparator();
   AddItem(file, "SaveItem", "Save...", Qt::Key_S, [this] { SaveItemClick(); });
   AddItem(file, "SaveAsItem", "Save As...", Qt::CTRL | Qt::SHIFT | Qt::Key_S, [this] { SaveAsItemClick(); });
@@ -116,6 +117,8 @@ void TMainFrm::BuildMenus() {
   AddItem(tools, "DragDropItem", "Drag && Drop", Qt::Key_F7, [this] { DragDropItemClick(); }, 1);
   tools->addSeparator();
   BuildWallpaperItems(tools);
+  // One shortcut for both items: a second one would make F10 ambiguous, so this one only shows it.
+  AddItem(tools, "SpeedDial2Item", "Speed Dial\tF10", {}, [this] { SpeedDialItemClick(); });
   AddItem(tools, "ShowDesktopImageItem", "Show Desktop Image", {}, [this] { ShowDesktopImageItemClick(); });
   tools->addSeparator();
   AddItem(tools, "OptionsItem", "Parameters...", Qt::Key_P, [this] { OptionsItemClick(); });
@@ -195,6 +198,7 @@ void TMainFrm::BuildToolBar() {
   button("OpenItem", "Open");
   button("SaveAsItem", "Save As");
   button("ThumbnailsItem", "Thumbnails");
+  button("SpeedDial1Item", "Speed Dial");
   button("PrintItem", "Print");
   button("DeleteFileItem", "Delete");
   toolBar_->addSeparator();

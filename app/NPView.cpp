@@ -102,6 +102,10 @@ void TMainFrm::ThumbnailsItemClick() {
   if (setup_.context) setup_.context->ShowThumbnails();
 }
 
+void TMainFrm::SpeedDialItemClick() {
+  if (setup_.context) setup_.context->ShowExpress();
+}
+
 void TMainFrm::BackgroundItemClick() {
   if (setup_.context) setup_.context->ShowBackground();
 }

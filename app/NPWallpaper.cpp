@@ -19,6 +19,8 @@ namespace {
 using platform::TWallpaperStyle;
 
 const char* const kLastWallpaperKey = "Path to last WallPaper";
+// The dark style's picture replaced with it, where the desktop had one of its own; empty otherwise.
+const char* const kLastDarkWallpaperKey = "Path to last dark WallPaper";
 // The address "Send Feedback..." writes to.
 const char* const kFeedbackAddress = "mailto:feedback@vantrel.org?Subject=Vantrel%20Project";
 
@@ -80,9 +82,17 @@ void TMainFrm::BuildWallpaperItems(QMenu* tools) {
 
 void TMainFrm::RememberCurrentWallpaper() {
   if (!setup_.services.desktop) return;
-  previousWallpaper_ = setup_.services.desktop->ReadWallpaper();
+  RememberWallpaper(setup_.services.desktop->ReadWallpaperPair());
+}
+
+void TMainFrm::RememberWallpaper(const platform::TWallpaperPair& previous) {
+  previousWallpaper_ = previous.light;
+  const std::string dark = previous.dark == previous.light ? std::string() : previous.dark;
   try {
+    TIniUpdate batch(*ini_);
     if (StorablePath(previousWallpaper_)) ini_->WriteString(kParameters, kLastWallpaperKey, previousWallpaper_);
+    if (StorablePath(dark)) ini_->WriteString(kParameters, kLastDarkWallpaperKey, dark);
+    batch.Finish();
   } catch (...) {
     // As the desktop's own settings: a failure changes nothing on screen.
   }
@@ -119,13 +129,25 @@ std::string TMainFrm::WallpaperPicture(const std::string& path) {
   return io.Aborted ? std::string() : target;
 }
 
-void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) {
-  if (!setup_.services.desktop) return;
-  const std::string picture = WallpaperPicture(currentFile_);
-  if (picture.empty()) return;
-  RememberCurrentWallpaper();
-  setup_.services.desktop->SetWallpaper(picture, style);
+std::string TMainFrm::ApplyWallpaper(const std::string& file, TWallpaperStyle style) {
+  platform::TDesktop* desktop = setup_.services.desktop;
+  if (!desktop) return "This desktop has no wallpaper that Vantrel can set.";
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec)) return "The file no longer exists.";
+  const std::string picture = WallpaperPicture(file);
+  if (picture.empty()) return "The picture cannot be read.";
+  // Read before the change, kept only once the desktop took the new picture: a refused picture must not
+  // make "Previous Wallpaper" point at the one still shown.
+  const platform::TWallpaperPair previous = desktop->ReadWallpaperPair();
+  if (!desktop->SetWallpaper(picture, style)) {
+    const std::string needs = desktop->Requirement();
+    return "The desktop did not take the picture." + (needs.empty() ? std::string() : "\n" + needs + ".");
+  }
+  RememberWallpaper(previous);
+  return {};
 }
+
+void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) { ApplyWallpaper(currentFile_, style); }
 
 void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
   if (!setup_.services.desktop) return;
@@ -134,7 +156,11 @@ void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
   previousWallpaper_ = ini_->ReadString(kParameters, kLastWallpaperKey, previousWallpaper_);
   // Nothing remembered: the desktop keeps what it shows rather than losing its wallpaper.
   const std::string picture = WallpaperPicture(previousWallpaper_);
-  if (!picture.empty()) setup_.services.desktop->SetWallpaper(picture, style);
+  if (picture.empty()) return;
+  // The pair found then goes back as a pair (GNOME's light and dark pictures).
+  const std::string dark = WallpaperPicture(ini_->ReadString(kParameters, kLastDarkWallpaperKey, ""));
+  if (dark.empty()) setup_.services.desktop->SetWallpaper(picture, style);
+  else setup_.services.desktop->SetWallpaperPair({picture, dark}, style);
 }
 
 void TMainFrm::SendFileItemClick() {

@@ -29,6 +29,12 @@ namespace {
 
 QWidget* g_mainWindow = nullptr;
 QWidget* MainWindow() { return g_mainWindow; }
+// Message boxes and choosers belong to the window the user works in: one asked for by a window that stays on
+// top (the "Speed Dial" panel) would open behind it if it belonged to the main window.
+QWidget* DialogParent() {
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() && active->windowType() != Qt::Popup ? active : g_mainWindow;
+}
 
 // Qt aborts without a word of its own when no display can be reached; say what is missing instead.
 bool HasDisplay() {
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
   const std::string icon = app::AssetPath(exe, "vantrel.svg");
   if (!icon.empty()) QApplication::setWindowIcon(QIcon(QString::fromStdString(icon)));
 
-  platform::TUiQt ui(&MainWindow);
+  platform::TUiQt ui(&DialogParent);
   platform::TShellQt shell;
   platform::TFsLinux fs(exe);
   platform::TDesktopLinux desktop;

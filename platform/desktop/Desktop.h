@@ -9,7 +9,13 @@
 
 namespace platform {
 
-enum class TWallpaperStyle { Centered, Stretched, Tiled };
+// Zoomed fills the screen with the picture's shape kept, cropping what overflows.
+enum class TWallpaperStyle { Centered, Stretched, Tiled, Zoomed };
+
+// The pictures of the light and the dark style; dark is empty where the desktop keeps one picture only.
+struct TWallpaperPair {
+  std::string light, dark;
+};
 
 class TDesktop {
  public:
@@ -18,16 +24,32 @@ class TDesktop {
   virtual std::string ReadWallpaper() = 0;
   // False when the desktop did not take the picture.
   virtual bool SetWallpaper(const std::string& path, TWallpaperStyle style) = 0;
+  // Both styles' pictures, to put back later as they were.
+  virtual TWallpaperPair ReadWallpaperPair() { return {ReadWallpaper(), {}}; }
+  // The light picture, and the dark one where the desktop keeps one (the light one when `pair.dark` is empty).
+  virtual bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) {
+    return SetWallpaper(pair.light, style);
+  }
+  // For the user when a picture was not taken: the desktop's name and what it needs installed to take one.
+  virtual std::string Requirement() const { return {}; }
+  // Centred, stretched and tiled work everywhere; zoomed only where the desktop has it.
+  virtual bool Supports(TWallpaperStyle style) const { return style != TWallpaperStyle::Zoomed; }
 };
 
 class TDesktopDouble : public TDesktop {
  public:
   std::string Wallpaper;
+  // The dark style's picture; set with Wallpaper unless a pair is set.
+  std::string DarkWallpaper;
   TWallpaperStyle Style = TWallpaperStyle::Centered;
   int Reads = 0;
   // Every picture handed over, in order.
   std::vector<std::string> Sets;
   bool SetResult = true;
+  std::string Needs = "Test desktop: install its settings tool";
+  std::string Requirement() const override { return Needs; }
+  bool Zooms = true;
+  bool Supports(TWallpaperStyle style) const override { return Zooms || style != TWallpaperStyle::Zoomed; }
   std::string ReadWallpaper() override {
     ++Reads;
     return Wallpaper;
@@ -35,8 +57,14 @@ class TDesktopDouble : public TDesktop {
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override {
     Sets.push_back(path);
     if (!SetResult) return false;
-    Wallpaper = path;
+    Wallpaper = DarkWallpaper = path;
     Style = style;
+    return true;
+  }
+  TWallpaperPair ReadWallpaperPair() override { return {Wallpaper, DarkWallpaper}; }
+  bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override {
+    if (!SetWallpaper(pair.light, style)) return false;
+    if (!pair.dark.empty()) DarkWallpaper = pair.dark;
     return true;
   }
 };
@@ -51,6 +79,8 @@ class TWallpaperBackend {
   virtual ~TWallpaperBackend() = default;
   virtual std::string Read() = 0;
   virtual bool Set(const std::string& path, TWallpaperStyle style) = 0;
+  virtual TWallpaperPair ReadPair() { return {Read(), {}}; }
+  virtual bool SetPair(const TWallpaperPair& pair, TWallpaperStyle style) { return Set(pair.light, style); }
 };
 
 // The backend of the desktop named by XDG_CURRENT_DESKTOP (a colon-separated list): the GNOME family
@@ -63,6 +93,11 @@ class TDesktopLinux : public TDesktop {
   ~TDesktopLinux() override;
   std::string ReadWallpaper() override;
   bool SetWallpaper(const std::string& path, TWallpaperStyle style) override;
+  TWallpaperPair ReadWallpaperPair() override;
+  bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override;
+  std::string Requirement() const override;
+  // Every backend has a zoomed placement.
+  bool Supports(TWallpaperStyle) const override { return true; }
 
   // "'file:///a%20b.png'" -> "/a b.png"; plain paths pass through; empty for anything else.
   static std::string PathFromSetting(const std::string& value);
@@ -73,6 +108,7 @@ class TDesktopLinux : public TDesktop {
 
  private:
   TCommandRunner run_;
+  std::string backendName_;
   // The same desktop's backend, reading with a short time limit and setting with a longer one.
   std::unique_ptr<TWallpaperBackend> backend_, setter_;
 };

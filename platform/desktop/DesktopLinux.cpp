@@ -102,7 +102,8 @@ TDesktopLinux::TDesktopLinux(TCommandRunner run, std::optional<std::string> desk
     const char* env = std::getenv("XDG_CURRENT_DESKTOP");
     desktopName = env ? env : "";
   }
-  backend_ = MakeBackend(BackendName(*desktopName), run_);
+  backendName_ = BackendName(*desktopName);
+  backend_ = MakeBackend(backendName_, run_);
   setter_ = MakeBackend(BackendName(*desktopName), setRun);
 }
 
@@ -155,6 +156,40 @@ std::string TDesktopLinux::ReadWallpaper() {
 
 bool TDesktopLinux::SetWallpaper(const std::string& path, TWallpaperStyle style) {
   return !path.empty() && path.find('\n') == std::string::npos && setter_->Set(path, style);
+}
+
+TWallpaperPair TDesktopLinux::ReadWallpaperPair() {
+  TWallpaperPair pair = backend_->ReadPair();
+  if (!Exists(pair.light)) pair.light = ReadWallpaper();
+  if (!Exists(pair.dark) || pair.dark == pair.light) pair.dark.clear();
+  return pair;
+}
+
+bool TDesktopLinux::SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) {
+  for (const std::string* p : {&pair.light, &pair.dark})
+    if (p->find('\n') != std::string::npos) return false;
+  return !pair.light.empty() && setter_->SetPair(pair, style);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::string TDesktopLinux::Requirement() const {
+  struct TNeed {
+    const char *backend, *text;
+  };
+  static const TNeed kNeeds[] = {
+      {"gnome", "GNOME sets its wallpaper through gsettings: install libglib2.0-bin and gsettings-desktop-schemas"},
+      {"cinnamon", "Cinnamon sets its wallpaper through gsettings: install libglib2.0-bin"},
+      {"mate", "MATE sets its wallpaper through gsettings: install libglib2.0-bin"},
+      {"kde", "KDE Plasma sets its wallpaper through its shell on the session bus: install dbus-bin and run plasmashell"},
+      {"xfce", "Xfce sets its wallpaper through xfconf: install xfconf"},
+      {"lxqt", "LXQt sets its wallpaper through its desktop: install pcmanfm-qt"},
+  };
+  for (const TNeed& n : kNeeds)
+    if (backendName_ == n.backend) return n.text;
+  return "Without a known desktop the wallpaper is painted by feh: install feh";
 }
 
 }  // namespace platform

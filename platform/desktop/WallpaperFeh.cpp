@@ -11,6 +11,7 @@ const char* OptionOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Stretched: return "--bg-scale";
     case TWallpaperStyle::Tiled: return "--bg-tile";
+    case TWallpaperStyle::Zoomed: return "--bg-fill";
     default: return "--bg-center";
   }
 }

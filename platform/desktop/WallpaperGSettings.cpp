@@ -25,6 +25,7 @@ const char* OptionOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Stretched: return "stretched";
     case TWallpaperStyle::Tiled: return "wallpaper";
+    case TWallpaperStyle::Zoomed: return "zoom";
     default: return "centered";
   }
 }
@@ -42,14 +43,29 @@ class TGSettings : public TWallpaperBackend {
     return {};
   }
 
-  bool Set(const std::string& path, TWallpaperStyle style) override {
-    const std::string value = keys_.uri ? TDesktopLinux::FileUri(path) : path;
-    if (!run_("gsettings", {"set", keys_.schema, keys_.pictureKey, value})) return false;
-    if (keys_.darkKey) run_("gsettings", {"set", keys_.schema, keys_.darkKey, value});
+  bool Set(const std::string& path, TWallpaperStyle style) override { return SetPair({path, {}}, style); }
+
+  TWallpaperPair ReadPair() override {
+    TWallpaperPair pair;
+    pair.light = Get(keys_.pictureKey);
+    if (keys_.darkKey) pair.dark = Get(keys_.darkKey);
+    return pair;
+  }
+
+  // Both keys, so that the picture shows in the light and the dark style alike.
+  bool SetPair(const TWallpaperPair& pair, TWallpaperStyle style) override {
+    if (!run_("gsettings", {"set", keys_.schema, keys_.pictureKey, Value(pair.light)})) return false;
+    if (keys_.darkKey) run_("gsettings", {"set", keys_.schema, keys_.darkKey, Value(pair.dark.empty() ? pair.light : pair.dark)});
     return run_("gsettings", {"set", keys_.schema, "picture-options", OptionOf(style)}).has_value();
   }
 
  private:
+  std::string Value(const std::string& path) const { return keys_.uri ? TDesktopLinux::FileUri(path) : path; }
+  std::string Get(const char* key) {
+    auto value = run_("gsettings", {"get", keys_.schema, key});
+    return value ? TDesktopLinux::PathFromSetting(*value) : std::string();
+  }
+
   TCommandRunner run_;
   TSchemaKeys keys_;
 };

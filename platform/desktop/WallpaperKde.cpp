@@ -12,6 +12,7 @@ int FillModeOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Stretched: return 0;  // scaled to the screen
     case TWallpaperStyle::Tiled: return 3;
+    case TWallpaperStyle::Zoomed: return 2;  // scaled, the shape kept, cropped
     default: return 6;  // centred
   }
 }

@@ -11,6 +11,7 @@ const char* ModeOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Stretched: return "stretch";
     case TWallpaperStyle::Tiled: return "tile";
+    case TWallpaperStyle::Zoomed: return "zoom";
     default: return "center";
   }
 }

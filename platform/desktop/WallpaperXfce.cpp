@@ -18,6 +18,7 @@ int ImageStyleOf(TWallpaperStyle style) {
   switch (style) {
     case TWallpaperStyle::Tiled: return 2;
     case TWallpaperStyle::Stretched: return 3;
+    case TWallpaperStyle::Zoomed: return 5;
     default: return 1;  // centred
   }
 }

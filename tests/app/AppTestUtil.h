@@ -33,6 +33,8 @@ class TMainFrmTest : public ::testing::Test {
   platform::TMailXdg mail;
   platform::TFsLinux fs{dir / "vantrel"};
   app::ViewerOptions options;
+  // A real desktop in place of the recording one (tests that set wallpapers for real).
+  platform::TDesktop* realDesktop = nullptr;
   // The window manager's states through Qt itself (the offscreen platform's frames and full screen).
   bool realWindowControl = false;
   // The desktop's recent list the main window writes to; none while empty.
@@ -50,7 +52,7 @@ class TMainFrmTest : public ::testing::Test {
     s.services.ui = &ui;
     s.services.shell = &shell;
     s.services.fs = &fs;
-    s.services.desktop = &desktop;
+    s.services.desktop = realDesktop ? realDesktop : &desktop;
     s.services.window = realWindowControl ? nullptr : &window;
     s.services.clipboard = &clipboard;
     s.lentOptions = &options;

@@ -48,7 +48,9 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-const TWallpaperStyle kStyles[] = {TWallpaperStyle::Centered, TWallpaperStyle::Stretched, TWallpaperStyle::Tiled};
+const TWallpaperStyle kStyles[] = {TWallpaperStyle::Centered, TWallpaperStyle::Stretched, TWallpaperStyle::Tiled,
+                                   TWallpaperStyle::Zoomed};
+constexpr int kStyleCount = 4;
 
 // A home of the test's own with two pictures, one with a space in its name.
 struct TWallpaperHome {
@@ -81,8 +83,8 @@ TEST(Wallpaper, GnomeThroughGSettings) {
   if (Output("gsettings list-keys org.gnome.desktop.background").find("picture-options") == std::string::npos)
     GTEST_SKIP() << "the desktop schemas are not installed (gsettings-desktop-schemas)";
   TDesktopLinux desktop({}, "GNOME");
-  const char* options[] = {"'centered'", "'stretched'", "'wallpaper'"};
-  for (int i = 0; i < 3; ++i) {
+  const char* options[] = {"'centered'", "'stretched'", "'wallpaper'", "'zoom'"};
+  for (int i = 0; i < kStyleCount; ++i) {
     const std::string& picture = home.pictures[i % 2];
     ASSERT_TRUE(desktop.SetWallpaper(picture, kStyles[i]));
     EXPECT_EQ(Output("gsettings get org.gnome.desktop.background picture-options"), options[i]);
@@ -91,7 +93,7 @@ TEST(Wallpaper, GnomeThroughGSettings) {
     EXPECT_EQ(desktop.ReadWallpaper(), picture);
   }
   // Written where the keyfile backend keeps the user's settings: the test's own home.
-  EXPECT_NE(ReadFile(home.dir / "config/glib-2.0/settings/keyfile").find("picture-options='wallpaper'"),
+  EXPECT_NE(ReadFile(home.dir / "config/glib-2.0/settings/keyfile").find("picture-options='zoom'"),
             std::string::npos);
 }
 
@@ -114,8 +116,8 @@ TEST(Wallpaper, XfceThroughXfconf) {
   // Every monitor and workspace the desktop knows takes the picture and the placement.
   const std::string second = "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace1/";
   std::system((second + "last-image -n -t string -s /none.png").c_str());
-  const char* styles[] = {"1", "3", "2"};
-  for (int i = 0; i < 3; ++i) {
+  const char* styles[] = {"1", "3", "2", "5"};
+  for (int i = 0; i < kStyleCount; ++i) {
     ASSERT_TRUE(desktop.SetWallpaper(home.pictures[1], kStyles[i]));
     for (const std::string& place : {first, second}) {
       EXPECT_EQ(Output(place + "last-image"), home.pictures[1]);
@@ -131,8 +133,8 @@ TEST(Wallpaper, FehOnTheXServer) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (run under xvfb-run)";
   TWallpaperHome home;
   TDesktopLinux desktop({}, "");
-  const char* options[] = {"--bg-center", "--bg-scale", "--bg-tile"};
-  for (int i = 0; i < 3; ++i) {
+  const char* options[] = {"--bg-center", "--bg-scale", "--bg-tile", "--bg-fill"};
+  for (int i = 0; i < kStyleCount; ++i) {
     const std::string& picture = home.pictures[i % 2];
     ASSERT_TRUE(desktop.SetWallpaper(picture, kStyles[i]));
     const std::string script = ReadFile(home.dir / ".fehbg");
@@ -154,8 +156,8 @@ TEST(Wallpaper, CommandsOfTheOtherDesktops) {
   };
   const std::string picture = "/p/it's.png";
   TDesktopLinux kde(record, "KDE");
-  const char* fillModes[] = {"'FillMode', 6)", "'FillMode', 0)", "'FillMode', 3)"};
-  for (int i = 0; i < 3; ++i) {
+  const char* fillModes[] = {"'FillMode', 6)", "'FillMode', 0)", "'FillMode', 3)", "'FillMode', 2)"};
+  for (int i = 0; i < kStyleCount; ++i) {
     calls.clear();
     ASSERT_TRUE(kde.SetWallpaper(picture, kStyles[i]));
     ASSERT_EQ(calls.size(), 1u);
@@ -167,8 +169,8 @@ TEST(Wallpaper, CommandsOfTheOtherDesktops) {
     EXPECT_NE(c[6].find(fillModes[i]), std::string::npos) << c[6];
   }
   TDesktopLinux lxqt(record, "LXQt");
-  const char* modes[] = {"center", "stretch", "tile"};
-  for (int i = 0; i < 3; ++i) {
+  const char* modes[] = {"center", "stretch", "tile", "zoom"};
+  for (int i = 0; i < kStyleCount; ++i) {
     calls.clear();
     ASSERT_TRUE(lxqt.SetWallpaper(picture, kStyles[i]));
     EXPECT_EQ(calls.at(0), (std::vector<std::string>{"pcmanfm-qt", "--set-wallpaper", picture, "--wallpaper-mode", modes[i]}));
