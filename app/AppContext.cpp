@@ -1,5 +1,5 @@
-// TAppContext: the windows, each created once (the settings window at start, the others on first use), and the
-// modal round trips to them.
+// TAppContext: the windows, each created once (the settings and background windows at start, the others on
+// first use), and the modal round trips to them.
 #include "app/AppContext.h"
 
 #include <QCheckBox>
@@ -41,8 +41,8 @@ TAppContext::TAppContext(TAppSetup setup)
   common_.options = options_;
   common_.settingsPath = setup_.settingsPath;
   common_.owner = mainFrm_.get();
-  // The settings window loads the options before the main window is first shown; the others wait until
-  // they are first asked for, in the order the user asks.
+  // The settings window loads the options before the main window is first shown, and the background
+  // window its colours; the others wait until they are first asked for, in the order the user asks.
   TMainFrm* main = mainFrm_.get();
   TSetFrmSetup settings;
   static_cast<TWindowSetup&>(settings) = common_;
@@ -51,6 +51,8 @@ TAppContext::TAppContext(TAppSetup setup)
   settings.clearRecent = [main] { main->DeleteRecentItemClick(); };
   settings.clearBookmarks = [main] { main->DeleteAllItemClick(); };
   setFrm_ = std::make_unique<TSetFrm>(settings);
+  // The background window gives the view its stored colour and style as it is made.
+  BackgroundFrm();
 }
 
 TSendFrm& TAppContext::SendFrm() {

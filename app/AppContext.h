@@ -63,7 +63,7 @@ class TAppContext {
   ViewerOptions& Options() { return *options_; }
   const std::string& SettingsPath() const { return setup_.settingsPath; }
 
-  // The other windows are made when first asked for: a start shows the main window without them.
+  // The other windows are made when first asked for, so that a start shows the main window sooner.
   TAttrForm& AttrForm();
   TSendFrm& SendFrm();
   TResizeFrm& ResizeFrm();
