@@ -14,6 +14,13 @@
 
 namespace app {
 
+namespace {
+
+// Long enough for the picture's first frame to reach the screen.
+constexpr int kPrefetchAfterMs = 150;
+
+}  // namespace
+
 std::string TMainFrm::AbsolutePath(const std::string& path) const {
   if (path.empty() || path.front() == '/') return path;
   QString base = setup_.startFolder.empty() ? QDir::currentPath() : QString::fromStdString(setup_.startFolder);
@@ -81,11 +88,12 @@ bool TMainFrm::OpenFile(const std::string& path, unsigned steps) {
   if ((steps & osHomeCatalog) && o.CopyOpenFileToHomeCatalog) CopyToHomeCatalog();
   if ((steps & osFit) && o.AutoWidthWhenOpeningFile) Orvex->ZoomToFit();
   // A new picture comes on screen at once, unfiltered; the filtered frame follows.
-  if (steps & osLoad) Orvex->ArmFilterDelay();
+  if (steps & osLoad) Orvex->ArmFilterDelay(true);
   if (steps & osClearModified) ImageModified = false;
   if ((steps & osFullScreen) && o.OnOpenFileFullScreen && !fullScreenActive_) ToggleFullScreen();
-  // The neighbours are decoded once this picture is on screen.
-  if (steps & osLoad) QTimer::singleShot(0, this, [this] { PrefetchNeighbours(); });
+  // The neighbours are decoded once this picture is on screen: started at once, their decodes would take
+  // the processors from its first frame.
+  if (steps & osLoad) QTimer::singleShot(kPrefetchAfterMs, this, [this] { PrefetchNeighbours(); });
   if (partial) {
     // At start-up the window is not on screen yet: the notice waits until it is, so it has the picture behind.
     if (!inFirstShow_)

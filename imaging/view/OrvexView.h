@@ -94,8 +94,9 @@ class TOrvexView : public TOXView {
   // --- published properties ---
   TResampleFilter ZoomFilter() const { return zoomFilter_; }
   void SetZoomFilter(TResampleFilter f);
-  // The next frames plain, the filtered one after a short delay: after a zoom, and for a newly opened picture.
-  void ArmFilterDelay();
+  // The next frames plain, the filtered one after a short delay: after a zoom from other than 100 %, and for a
+  // newly opened picture whatever the zoom (`always`), whose fitted zoom may be worked out only as it shows.
+  void ArmFilterDelay(bool always = false);
   bool DelayZoomFilter = true;
   TOXScrollBars ScrollBars() const { return scrollBars_; }
   virtual void SetScrollBars(TOXScrollBars s);
