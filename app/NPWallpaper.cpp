@@ -147,7 +147,11 @@ std::string TMainFrm::ApplyWallpaper(const std::string& file, TWallpaperStyle st
   return {};
 }
 
-void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) { ApplyWallpaper(currentFile_, style); }
+void TMainFrm::SetWallpaperItemClick(TWallpaperStyle style) {
+  // A desktop that kept its old picture must not look as if it had taken the new one.
+  const std::string why = ApplyWallpaper(currentFile_, style);
+  if (!why.empty()) ReportError("\"" + currentFile_ + "\" is not the wallpaper. " + why);
+}
 
 void TMainFrm::LastWallpaperItemClick(TWallpaperStyle style) {
   if (!setup_.services.desktop) return;

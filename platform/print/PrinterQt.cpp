@@ -52,32 +52,38 @@ QImage QImageOfDib(const gfx::TDib& source) {
   return img;
 }
 
-TPrinterQt::TPrinterQt(QWidget* (*parent)()) : parent_(parent), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-  pdfOnly_ = QPrinterInfo::availablePrinters().isEmpty();
-  if (pdfOnly_) printer_->setOutputFormat(QPrinter::PdfFormat);
+TPrinterQt::TPrinterQt(QWidget* (*parent)()) : parent_(parent) {}
+
+QPrinter& TPrinterQt::Printer() const {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pdfOnly_ = QPrinterInfo::availablePrinters().isEmpty();
+    if (pdfOnly_) printer_->setOutputFormat(QPrinter::PdfFormat);
+  }
+  return *printer_;
 }
 
 TPrinterQt::~TPrinterQt() = default;
 
 void TPrinterQt::UseQueue(const std::string& queue) {
   if (queue.empty()) {
-    printer_->setOutputFormat(QPrinter::PdfFormat);
+    Printer().setOutputFormat(QPrinter::PdfFormat);
     pdfOnly_ = true;
   } else {
-    printer_->setOutputFormat(QPrinter::NativeFormat);
-    printer_->setPrinterName(QString::fromStdString(queue));
+    Printer().setOutputFormat(QPrinter::NativeFormat);
+    Printer().setPrinterName(QString::fromStdString(queue));
     pdfOnly_ = false;
   }
 }
 
 ox::TPrintDevice TPrinterQt::Device() {
-  const int dpi = printer_->resolution();
-  const QRect paint = printer_->pageLayout().paintRectPixels(dpi);
+  const int dpi = Printer().resolution();
+  const QRect paint = Printer().pageLayout().paintRectPixels(dpi);
   return {dpi, dpi, paint.width(), paint.height()};
 }
 
 bool TPrinterQt::Setup() {
-  QPrintDialog dialog(printer_.get(), Parent());
+  QPrintDialog dialog(&Printer(), Parent());
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -85,28 +91,28 @@ bool TPrinterQt::PrintPage(const std::function<void(ox::TOXDrawTarget&)>& draw) 
   error_.clear();
   // Without a queue the user names the PDF file; it is written beside it and renamed when whole.
   std::string pdf;
-  const bool toPdf = printer_->outputFormat() == QPrinter::PdfFormat;
+  const bool toPdf = Printer().outputFormat() == QPrinter::PdfFormat;
   if (toPdf) {
-    pdf = printer_->outputFileName().toStdString();
+    pdf = Printer().outputFileName().toStdString();
     if (pdf.empty() || pdfOnly_) {
       pdf = AskPdfFile ? AskPdfFile()
                        : QFileDialog::getSaveFileName(Parent(), "Print to PDF file", QString(), "PDF (*.pdf)")
                              .toStdString();
       if (pdf.empty()) return false;
     }
-    printer_->setOutputFileName(QString::fromStdString(pdf + ".part"));
+    Printer().setOutputFileName(QString::fromStdString(pdf + ".part"));
   }
   QPainter painter;
-  bool ok = painter.begin(printer_.get());
+  bool ok = painter.begin(&Printer());
   if (ok) {
     TPainterTarget target(painter);
     draw(target);
-    ok = painter.end() && printer_->printerState() != QPrinter::Error;
+    ok = painter.end() && Printer().printerState() != QPrinter::Error;
   }
   if (toPdf) {
     const std::string part = pdf + ".part";
     // An empty name would switch the printer back to its native format.
-    printer_->setOutputFileName(QString::fromStdString(pdf));
+    Printer().setOutputFileName(QString::fromStdString(pdf));
     if (ok && std::rename(part.c_str(), pdf.c_str()) != 0) ok = false;
     if (!ok) std::remove(part.c_str());
   }

@@ -30,17 +30,20 @@ class TPrinterQt : public TPrinter {
   // By default a save dialog; a test or a caller may answer it.
   std::function<std::string()> AskPdfFile;
   // True when the system offers no print queue, so that pages go to PDF files.
-  bool PrintsToPdf() const { return pdfOnly_; }
+  bool PrintsToPdf() const { return (Printer(), pdfOnly_); }
   // Sends the pages to a queue by name (as CUPS knows it), or to a PDF file when `queue` is empty.
   void UseQueue(const std::string& queue);
-  QPrinter& Qt() { return *printer_; }
+  QPrinter& Qt() { return Printer(); }
 
  private:
   QWidget* Parent() const { return parent_ ? parent_() : nullptr; }
 
+  // Made when first needed: asking the print system for its queues would cost every program start.
+  QPrinter& Printer() const;
+
   QWidget* (*parent_)();
-  std::unique_ptr<QPrinter> printer_;
-  bool pdfOnly_ = false;
+  mutable std::unique_ptr<QPrinter> printer_;
+  mutable bool pdfOnly_ = false;
   std::string error_;
 };
 

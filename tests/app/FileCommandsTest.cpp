@@ -363,6 +363,17 @@ TEST_F(TMainFrmTest, WallpaperPlacementsAndThePreviousOne) {
     EXPECT_EQ(desktop.Sets.back(), own) << name;
   }
 
+  // A desktop that refuses the picture is named with what it needs, and the previous one stays remembered.
+  desktop.SetResult = false;
+  ini.WriteString("Parameters", "Path to last WallPaper", older);
+  const size_t boxes = ui.Boxes.size();
+  Click("OnCenterItem");
+  ASSERT_EQ(ui.Boxes.size(), boxes + 1);
+  EXPECT_NE(ui.Boxes.back().text.find(desktop.Needs), std::string::npos) << ui.Boxes.back().text;
+  ini.Reload();
+  EXPECT_EQ(ini.ReadString("Parameters", "Path to last WallPaper", ""), older);
+  desktop.SetResult = true;
+
   // Nothing remembered: the desktop keeps its wallpaper.
   std::filesystem::remove(IniPath());
   desktop.Sets.clear();
