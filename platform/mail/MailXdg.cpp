@@ -1,4 +1,5 @@
 // The mail hand-over through xdg-email, which opens the desktop's mail client with the message.
+#include <errno.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,9 @@ namespace platform {
 namespace {
 
 // Some mail clients keep xdg-email waiting until their compose window closes; after this long the
-// hand-over counts as taken and the client is left running.
-constexpr auto kClientWait = std::chrono::seconds(10);
+// hand-over counts as taken and the client is left running. Short: the window waits with it, and a desktop
+// flags a window that does not answer for five seconds.
+constexpr auto kClientWait = std::chrono::seconds(2);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
 }  // namespace
@@ -43,7 +45,15 @@ bool TMailXdg::Send(const TMailMessage& message) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (done < 0) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // Reaped whenever it ends, so that no zombie is left behind.
+      std::thread([pid] {
+        int ended = 0;
+        while (::waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+      return true;
+    }
     std::this_thread::sleep_for(kPoll);
   }
 }

@@ -1,10 +1,13 @@
 // The file services for real: the freedesktop Trash, the read-only bits and the mail hand-over.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/fs/Fs.h"
 #include "platform/mail/Mail.h"
@@ -121,4 +124,25 @@ TEST(FileServices, MailThroughXdgEmail) {
   EXPECT_FALSE(mail.Send(m));
   TEnv nowhere("PATH", dir / "none");
   EXPECT_FALSE(mail.Send(m));
+}
+
+// A mail client that keeps xdg-email waiting: the hand-over counts as taken, and once it ends it leaves no
+// zombie behind.
+TEST(FileServices, MailClientThatKeepsWaitingIsLeftRunningAndReaped) {
+  testsupport::TTempDir dir;
+  const std::string pidFile = dir / "pid";
+  WriteFile(dir / "xdg-email", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 60\n");
+  chmod((dir / "xdg-email").c_str(), 0755);
+  TEnv path("PATH", dir.path.string() + ":/usr/bin:/bin");
+  TMailXdg mail;
+  ASSERT_TRUE(mail.Send(TMailMessage{"", "s", "", {}}));
+  const pid_t pid = pid_t(std::stol(ReadFile(pidFile)));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  // Gone from the process table, not a zombie in it.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = !std::filesystem::exists("/proc/" + std::to_string(pid));
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone);
 }
