@@ -234,7 +234,15 @@ void TMainFrm::CopyDesktopItemClick() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || !setup_.services.clipboard) return;
   std::vector<uint8_t> dib = platform::DibOfImage(screen->grabWindow(0).toImage());
-  if (!dib.empty()) setup_.services.clipboard->SetDib(std::move(dib));
+  if (dib.empty()) {
+    // Wayland compositors give programs no picture of the screen; the clipboard keeps what it held.
+    const bool wayland = QGuiApplication::platformName().startsWith("wayland");
+    ReportError(wayland ? "The desktop cannot be copied: on Wayland the desktop does not let programs read the "
+                          "screen. Use the desktop's own screenshot tool (Print Screen)."
+                        : "The desktop cannot be copied: the screen could not be read.");
+    return;
+  }
+  setup_.services.clipboard->SetDib(std::move(dib));
 }
 
 // The permissions are read again at the click: the menu may have been opened long before.

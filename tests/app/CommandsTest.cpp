@@ -216,6 +216,11 @@ TEST_F(TMainFrmTest, ClipboardCommands) {
   clipboard.Dib = {1, 2, 3};
   Click("PasteItem");
   EXPECT_EQ(Width(), 9);
+  // Copy Desktop puts the screen there or says why it cannot; never nothing.
+  clipboard.Dib.clear();
+  const size_t boxes = ui.Boxes.size();
+  Click("CopyDesktopItem");
+  EXPECT_NE(clipboard.Dib.empty(), ui.Boxes.size() == boxes);
 }
 
 TEST_F(TMainFrmTest, EscapeAndF11) {
