@@ -44,7 +44,7 @@ TBackgroundFrm::TBackgroundFrm(const TBackgroundFrmSetup& setup)
   ch1 = new QCheckBox("Switching between background style", fr1);
   ch1->setGeometry(12, 80, 265, 22);
   ch1->setChecked(true);
-  tx2 = new QLabel("Standard Windows Colors", fr1);
+  tx2 = new QLabel("Standard Colors", fr1);
   tx2->setFont(bold);
   tx2->setGeometry(12, 110, 265, 20);
   PreViewColor = new QLineEdit("Color", fr1);

@@ -62,7 +62,7 @@ const TCheck kAdvanced[] = {
     {7, "Minimize to tray", &ViewerOptions::MinToTray},
     {8, "Double Click on tray icon to Open Window", &ViewerOptions::RestoreFromTrayOnDblClick},
     {9, "Minimize to tray on Close Window", &ViewerOptions::MinToTrayOnClose},
-    {6, "Copy open file to Windows Clipboard", &ViewerOptions::CopyOpenFileToClipboard},
+    {6, "Copy open file to the clipboard", &ViewerOptions::CopyOpenFileToClipboard},
     {11, "Copy dropped files to the pictures folder", &ViewerOptions::CopyOpenFileToHomeCatalog},
     {30, "Ask to overwrite file for Save Dialog", &ViewerOptions::AskToOverwriteFileForSaveDialog},
 };
@@ -81,15 +81,15 @@ struct TRadio {
   bool ViewerOptions::*field;
 };
 const TRadio kCaptionBar[] = {
-    {1, "C:\\Picture\\image.bmp - Vantrel", &ViewerOptions::CaptionFileProgram},
-    {2, "Vantrel - C:\\Picture\\image.bmp", &ViewerOptions::CaptionProgramFile},
-    {3, "C:\\Picture\\image.bmp", &ViewerOptions::CaptionFile},
+    {1, "/home/ann/Pictures/image.bmp - Vantrel", &ViewerOptions::CaptionFileProgram},
+    {2, "Vantrel - /home/ann/Pictures/image.bmp", &ViewerOptions::CaptionProgramFile},
+    {3, "/home/ann/Pictures/image.bmp", &ViewerOptions::CaptionFile},
     {4, "Vantrel", &ViewerOptions::CaptionProgram},
 };
 const TRadio kTaskBar[] = {
-    {5, "Picture\\image.bmp - Vantrel", &ViewerOptions::TaskBarFileProgram},
-    {6, "Vantrel - Picture\\image.bmp", &ViewerOptions::TaskBarProgramFile},
-    {7, "C:\\Picture\\image.bmp", &ViewerOptions::TaskBarFile},
+    {5, "Pictures/image.bmp - Vantrel", &ViewerOptions::TaskBarFileProgram},
+    {6, "Vantrel - Pictures/image.bmp", &ViewerOptions::TaskBarProgramFile},
+    {7, "/home/ann/Pictures/image.bmp", &ViewerOptions::TaskBarFile},
     {8, "Vantrel", &ViewerOptions::TaskBarProgram},
 };
 
@@ -162,7 +162,7 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   form->addRow("", TransparentBar);
   DoubleClickAreaBox = new QComboBox(general);
   DoubleClickAreaBox->addItems({"None", "Open File Dialog", "Save As File Dialog", "Save Image", "Copy to Clipboard",
-                                "Edit in Ms Paint", "Information Dialog", "Full Screen", "Open Parameters",
+                                "Edit in Paint Program", "Information Dialog", "Full Screen", "Open Parameters",
                                 "Quick Exit"});
   DoubleClickAreaBox->setToolTip("\"Quick Exit\" ends Vantrel at once, without asking to save changes.");
   form->addRow("Double click area:", DoubleClickAreaBox);

@@ -51,7 +51,7 @@ const TCheckKey kChecks[] = {
     {7, "Minimize to tray", kP, "Min to tray", false},
     {8, "Double Click on tray icon to Open Window", kP, "Restore from tray on dbl click", true},
     {9, "Minimize to tray on Close Window", kP, "Min to tray on close", false},
-    {6, "Copy open file to Windows Clipboard", kP, "Copy open file to Windows Clipboard", false},
+    {6, "Copy open file to the clipboard", kP, "Copy open file to Windows Clipboard", false},
     {11, "Copy dropped files to the pictures folder", kP, "Copy open file to home catalog", false},
     {30, "Ask to overwrite file for Save Dialog", kP, "Ask to overwrite file for Save Dialog", true},
     {20, "Animated", "Selection Options", "Animated", true},
@@ -101,8 +101,8 @@ TEST_F(TSetFrmTest, PagesInOrderAndCheckBoxesWithTheirCaptionsAndDesignedStates)
   }
   EXPECT_TRUE(f.rb[1]->isChecked());
   EXPECT_TRUE(f.rb[5]->isChecked());
-  EXPECT_EQ(f.rb[2]->text(), "Vantrel - C:\\Picture\\image.bmp");
-  EXPECT_EQ(f.rb[5]->text(), "Picture\\image.bmp - Vantrel");
+  EXPECT_EQ(f.rb[2]->text(), "Vantrel - /home/ann/Pictures/image.bmp");
+  EXPECT_EQ(f.rb[5]->text(), "Pictures/image.bmp - Vantrel");
   EXPECT_EQ(f.TransparentBar->value(), 195);
   EXPECT_EQ(f.ScaleEdit->value(), 10);
   EXPECT_EQ(f.PathColor(), 65280u);

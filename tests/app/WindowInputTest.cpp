@@ -155,7 +155,7 @@ TEST_F(TWindowInputTest, DoubleClickActions) {
        [&] { EXPECT_TRUE(std::filesystem::exists(dir / "copy.bmp")); }},
       {"Save Image", [&] { frm->ImageModified = true; }, [&] { EXPECT_FALSE(frm->ImageModified); }},
       {"Copy to Clipboard", [] {}, [&] { EXPECT_EQ(clipboard.Files, std::vector<std::string>{p}); }},
-      {"Edit in Ms Paint", [&] { shell.Installed = {"kolourpaint"}; },
+      {"Edit in Paint Program", [&] { shell.Installed = {"kolourpaint"}; },
        [&] { EXPECT_EQ(shell.Log, std::vector<std::string>{"run /usr/bin/kolourpaint " + p}); }},
       {"Information Dialog", [] {}, [&] { EXPECT_EQ(shown, &ctx->AttrForm()); }},
       {"Full Screen", [] {}, [&] { EXPECT_TRUE(frm->FullScreenActive()); }},
