@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "platform/gfx/AtomicFile.h"
 
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "Vantrel.desktop";
+// The name `cmake --install` gives the menu entry.
+constexpr const char* kInstalledFileName = "vantrel.desktop";
 constexpr const char* kScriptName = "Open in Vantrel";
 constexpr const char* kServiceMenuName = "vantrel-open.desktop";
 constexpr mode_t kExecutable = 0755;
@@ -119,7 +122,21 @@ TLauncherFolders TLauncherFolders::FromEnvironment() {
   if (f.desktop.empty()) f.desktop = UserDirsDesktop(f.configHome, home);
   if (f.desktop.empty()) f.desktop = home + "/Desktop";
   f.markTrusted = true;
+  std::stringstream dirs(Env("XDG_DATA_DIRS").empty() ? std::string("/usr/local/share:/usr/share") : Env("XDG_DATA_DIRS"));
+  for (std::string d; std::getline(dirs, d, ':');)
+    if (!d.empty()) f.dataDirs.push_back(d);
   return f;
+}
+
+std::string InstalledMenuEntry(const TLauncherFolders& folders) {
+  std::vector<std::string> roots{folders.dataHome};
+  roots.insert(roots.end(), folders.dataDirs.begin(), folders.dataDirs.end());
+  std::error_code ec;
+  for (const std::string& root : roots) {
+    const fs::path entry = fs::path(root) / "applications" / kInstalledFileName;
+    if (!root.empty() && fs::is_regular_file(entry, ec)) return entry.string();
+  }
+  return "";
 }
 
 std::vector<std::string> LauncherFiles(TLauncherPlace place, const TLauncherFolders& folders) {

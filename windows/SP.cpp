@@ -422,7 +422,23 @@ void TSetFrm::ShortcutClick(TLauncherPlace place) {
   const std::string program = setup_.programPath.empty()
                                   ? QCoreApplication::applicationFilePath().toStdString()
                                   : setup_.programPath;
-  CreateLauncher(place, program, setup_.launcherFolders ? *setup_.launcherFolders : TLauncherFolders::FromEnvironment());
+  const TLauncherFolders folders = setup_.launcherFolders ? *setup_.launcherFolders : TLauncherFolders::FromEnvironment();
+  platform::TUi* ui = setup_.services.ui;
+  if (place == TLauncherPlace::MenuPrograms || place == TLauncherPlace::StartMenu) {
+    if (const std::string installed = InstalledMenuEntry(folders); !installed.empty()) {
+      if (ui)
+        ui->MessageBox("Vantrel",
+                       "Vantrel is already in the applications menu (" + installed + "); nothing was added.",
+                       platform::TMsgButtons::Ok, platform::TMsgKind::Information);
+      return;
+    }
+  }
+  if (!CreateLauncher(place, program, folders) && ui) {
+    std::string where;
+    for (const std::string& f : LauncherFiles(place, folders)) where += (where.empty() ? "" : ", ") + f;
+    ui->MessageBox("Vantrel", "The launcher could not be written (" + where + ").", platform::TMsgButtons::Ok,
+                   platform::TMsgKind::Error);
+  }
 }
 
 void TSetFrm::OKClick() {

@@ -129,6 +129,35 @@ TEST_F(TMainFrmTest, LauncherFoldersFollowTheSessionAndTheButtonsWriteThere) {
   EXPECT_EQ(ctx->SetFrm().StartMenu->text(), "Menu Programs");
 }
 
+// An installed program is in the menu already: the menu buttons say so and write no second entry. A launcher
+// that cannot be written says where.
+TEST_F(TMainFrmTest, MenuButtonsLeaveAnInstalledEntryAloneAndFailuresAreSaid) {
+  TEnv env;
+  env.Set("HOME", dir / "home");
+  env.Set("XDG_DATA_HOME", dir / "data");
+  env.Set("XDG_CONFIG_HOME", dir / "config");
+  env.Set("XDG_DATA_DIRS", dir / "none" + ":" + dir / "system");
+  std::filesystem::create_directories(dir / "system/applications");
+  testsupport::WriteFile(dir / "system/applications/vantrel.desktop", "[Desktop Entry]\nType=Application\nName=Vantrel\n");
+  EXPECT_EQ(app::InstalledMenuEntry(app::TLauncherFolders::FromEnvironment()),
+            dir / "system/applications/vantrel.desktop");
+  Start();
+  for (QPushButton* b : {ctx->SetFrm().MenuPrograms, ctx->SetFrm().StartMenu}) {
+    ui.Boxes.clear();
+    b->click();
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/applications/Vantrel.desktop"));
+    ASSERT_EQ(ui.Boxes.size(), 1u);
+    EXPECT_NE(ui.Boxes[0].text.find("already in the applications menu"), std::string::npos) << ui.Boxes[0].text;
+  }
+  // The autostart folder's place is taken by a file: the launcher cannot be written there.
+  std::filesystem::remove_all(dir / "config");
+  testsupport::WriteFile(dir / "config", "not a folder");
+  ui.Boxes.clear();
+  ctx->SetFrm().Startup->click();
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_NE(ui.Boxes[0].text.find("autostart/Vantrel.desktop"), std::string::npos) << ui.Boxes[0].text;
+}
+
 TEST_F(TMainFrmTest, ProgramPathWithALineBreakWritesNoLauncher) {
   app::TLauncherFolders folders{dir / "d", dir / "data", dir / "config"};
   EXPECT_FALSE(app::CreateLauncher(TLauncherPlace::Startup, "/bin/a\nExec=evil", folders));
