@@ -65,7 +65,10 @@ std::vector<std::pair<std::string, std::string>> LinkedLibraryVersions() {
 #ifdef VANTREL_HAVE_LIBRAW
   v.emplace_back("LibRaw", libraw_version());
 #endif
-  for (auto& video : platform::VideoLibraryVersions()) v.push_back(std::move(video));
+  if (unsigned format = 0, codec = 0; platform::VideoLibraryVersions(format, codec)) {
+    v.emplace_back("FFmpeg libavformat", Dotted(format, 256));
+    v.emplace_back("FFmpeg libavcodec", Dotted(codec, 256));
+  }
   return v;
 }
 

@@ -87,20 +87,16 @@ std::unique_ptr<TVideoReader> OpenVideo(TVideoBytes bytes, std::string& reason) 
 #endif
 }
 
-std::vector<std::pair<std::string, std::string>> VideoLibraryVersions() {
-  std::vector<std::pair<std::string, std::string>> v;
+bool VideoLibraryVersions(unsigned& format, unsigned& codec) {
 #ifdef VANTREL_HAVE_FFMPEG
   const TModule& m = Module();
-  if (!m.versions) return v;
-  unsigned format = 0, codec = 0;
+  if (!m.versions) return false;
   m.versions(&format, &codec);
-  auto dotted = [](unsigned n) {
-    return std::to_string(n >> 16) + "." + std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255);
-  };
-  v.emplace_back("FFmpeg libavformat", dotted(format));
-  v.emplace_back("FFmpeg libavcodec", dotted(codec));
+  return true;
+#else
+  (void)format, (void)codec;
+  return false;
 #endif
-  return v;
 }
 
 }  // namespace platform

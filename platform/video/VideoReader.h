@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -46,7 +45,8 @@ bool VideoBuilt();
 // decoded (or the build has no video).
 std::unique_ptr<TVideoReader> OpenVideo(TVideoBytes bytes, std::string& reason);
 
-// Names and versions of the video libraries, for the About box; empty without video.
-std::vector<std::pair<std::string, std::string>> VideoLibraryVersions();
+// The version numbers of libavformat and libavcodec (major << 16 | minor << 8 | micro), for the About box;
+// false without video.
+bool VideoLibraryVersions(unsigned& format, unsigned& codec);
 
 }  // namespace platform

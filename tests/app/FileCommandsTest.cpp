@@ -12,33 +12,17 @@
 #include "AppTestUtil.h"
 #include "app/settings/IniFile.h"
 #include "imaging/io/oxio.h"
+#include "tests/support/Env.h"
 #include "windows/ATP.h"
 #include "windows/Send.h"
 
 using platform::TMsgAnswer;
 using platform::TWallpaperStyle;
 using testsupport::ReadFile;
+using testsupport::TEnv;
 using testsupport::WriteFile;
 
 namespace {
-
-class TEnv {
- public:
-  TEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A picture file written by the library in the format of its extension; pixel (x, y) is (x*40, y*40, 90).
 void WritePicture(const std::string& path, int w = 4, int h = 3) {

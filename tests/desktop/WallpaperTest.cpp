@@ -6,30 +6,14 @@
 #include <optional>
 
 #include "platform/desktop/Desktop.h"
+#include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
 using testsupport::ReadFile;
+using testsupport::TEnv;
 
 namespace {
-
-class TEnv {
- public:
-  TEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 bool HasProgram(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;

@@ -12,32 +12,15 @@
 #include "platform/fs/Fs.h"
 #include "platform/mail/Mail.h"
 #include "platform/shell/ShellQt.h"
+#include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
 using testsupport::ReadFile;
+using testsupport::TEnv;
 using testsupport::WriteFile;
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class TEnv {
- public:
-  TEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
