@@ -9,6 +9,8 @@
 #include "imaging/io/CCITT.h"
 #include "imaging/io/JPEGFilt.h"
 #include "imaging/io/TIFFDir.h"
+#include "imaging/io/TIFFExifWrite.h"
+#include "imaging/io/TIFFIfdWriter.h"
 #include "imaging/io/TIFFJpeg.h"
 #include "imaging/io/oxfailure.h"
 #include "imaging/io/oxwriteprep.h"
@@ -126,7 +128,9 @@ void ReadExifTags(TTiffDirReader& r, const std::vector<TTiffEntry>& ifd, const s
   p.ExifYCbCrPositioning = integer(ifd, tgYCbCrPositioning);
   reals(ifd, tgReferenceBlackWhite, p.ExifReferenceBlackWhite.data(), 6);
 
-  p.ExifCopyright = text(exif, 33432);
+  // Copyright belongs in the page directory; some writers put it in the EXIF one.
+  p.ExifCopyright = text(ifd, 33432);
+  if (p.ExifCopyright.empty()) p.ExifCopyright = text(exif, 33432);
   p.ExifExposureTime = real(exif, 33434);
   p.ExifFNumber = real(exif, 33437);
   p.ExifExposureProgram = integer(exif, 34850);
@@ -992,63 +996,6 @@ void PackBitsRow(const uint8_t* row, int64_t n, std::vector<uint8_t>& out) {
   flush(n);
 }
 
-struct TIfdWriter {
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count;
-    uint32_t value;
-  };
-  std::vector<Entry> entries;
-  std::vector<uint8_t> extra;  // out-of-line values, placed at extraPos
-  int64_t extraPos = 0;
-
-  uint32_t Place(const std::vector<uint8_t>& bytes) {
-    if (extra.size() & 1) extra.push_back(0);  // values start on word boundaries
-    const uint32_t at = uint32_t(extraPos + int64_t(extra.size()));
-    extra.insert(extra.end(), bytes.begin(), bytes.end());
-    return at;
-  }
-  void Long(uint16_t tag, uint32_t v) { entries.push_back({tag, ttLong, 1, v}); }
-  void Short(uint16_t tag, uint32_t v) { entries.push_back({tag, ttShort, 1, v & 0xFFFF}); }
-  void Shorts(uint16_t tag, const std::vector<uint32_t>& v) {
-    std::vector<uint8_t> b(v.size() * 2);
-    for (size_t i = 0; i < v.size(); ++i) StoreU16LE(&b[2 * i], uint16_t(v[i]));
-    if (b.size() <= 4) {
-      b.resize(4, 0);
-      entries.push_back({tag, ttShort, uint32_t(v.size()), LoadU32LE(b.data())});
-    } else {
-      entries.push_back({tag, ttShort, uint32_t(v.size()), Place(b)});
-    }
-  }
-  void Rational(uint16_t tag, uint32_t num, uint32_t den) {
-    std::vector<uint8_t> b(8);
-    StoreU32LE(b.data(), num);
-    StoreU32LE(b.data() + 4, den);
-    entries.push_back({tag, ttRational, 1, Place(b)});
-  }
-  void Undefined(uint16_t tag, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return;
-    std::vector<uint8_t> b = bytes;
-    if (b.size() <= 4) {
-      b.resize(4, 0);
-      entries.push_back({tag, ttUndefined, uint32_t(bytes.size()), LoadU32LE(b.data())});
-    } else {
-      entries.push_back({tag, ttUndefined, uint32_t(bytes.size()), Place(b)});
-    }
-  }
-  void Ascii(uint16_t tag, const std::string& text) {
-    if (text.empty()) return;
-    std::vector<uint8_t> b(text.begin(), text.end());
-    b.push_back(0);
-    if (b.size() <= 4) {
-      b.resize(4, 0);
-      entries.push_back({tag, ttAscii, uint32_t(text.size() + 1), LoadU32LE(b.data())});
-    } else {
-      entries.push_back({tag, ttAscii, uint32_t(text.size() + 1), Place(b)});
-    }
-  }
-};
-
 enum TOutKind { okBilevel, okRGB, okPalette, okCMYK, okLab };
 
 // What the writer puts out for the parameters: the sample layout, its palette, and the compression.
@@ -1209,8 +1156,8 @@ void WriteTiffDirectory(TOXWriter& out, const TTiffPlan& plan, TIOParamsVals& p,
     std::vector<TOXRGB>& out = p.SetColorMapCount(int(palette.size()));
     std::copy(palette.begin(), palette.end(), out.begin());
   }
-  // The picture's own profile goes back with it when it describes the samples written (the tag is last in
-  // tag order).
+  AddTiffExif(ifd, p);
+  // The picture's own profile goes back with it when it describes the samples written.
   constexpr size_t kIccHeaderSize = 128, kSpaceAt = 16;
   if (p.IccProfile.size() >= kIccHeaderSize && p.IccProfile.size() <= kMaxIccProfileBytes) {
     const bool rgb = std::memcmp(p.IccProfile.data() + kSpaceAt, "RGB ", 4) == 0;
@@ -1223,15 +1170,9 @@ void WriteTiffDirectory(TOXWriter& out, const TTiffPlan& plan, TIOParamsVals& p,
   if (ifd.extra.size() & 1) ifd.extra.push_back(0);
   out.Write(ifd.extra.data(), int64_t(ifd.extra.size()));
   const int64_t ifdPos = stream.Position();
-  out.WriteU16LE(uint16_t(ifd.entries.size()));
-  for (const TIfdWriter::Entry& e : ifd.entries) {
-    out.WriteU16LE(e.tag);
-    out.WriteU16LE(e.type);
-    out.WriteU32LE(e.count);
-    if (e.type == ttShort && e.count == 1) out.WriteU16LE(uint16_t(e.value)), out.WriteU16LE(0);
-    else out.WriteU32LE(e.value);
-  }
-  out.WriteU32LE(0);
+  ifd.SortByTag();
+  const std::vector<uint8_t> directory = ifd.DirectoryBytes();
+  out.Write(directory.data(), int64_t(directory.size()));
   const int64_t end = stream.Position();
   stream.SetPosition(start + 4);
   out.WriteU32LE(uint32_t(ifdPos));

@@ -125,6 +125,43 @@ TEST_F(PhotoOrientation, TheViewerOptionTurnsItOffEverywhere) {
   EXPECT_EQ(on.dib.Width(), kH);
 }
 
+TEST_F(PhotoOrientation, ATiffSavedFromAPhotoKeepsItsCameraAndExposure) {
+  const std::string f = Tagged(6), tif = dir / "photo.tif";
+  ASSERT_EQ(std::system(("exiftool -q -overwrite_original -Make=Maker -Model='Camera 7' -Copyright='Ann' "
+                         "-ExposureTime=1/125 -FNumber=4 -ISO=200 -FocalLength=47 -ExposureCompensation=-0.7 "
+                         "'-DateTimeOriginal=2026:05:01 10:11:12' -LensModel='Lens 24-70' '" + f + "'").c_str()), 0);
+  TLoaded jpeg(f, true);
+  ASSERT_FALSE(jpeg.io.Aborted);
+  jpeg.io.SaveToFile(tif);
+  ASSERT_FALSE(jpeg.io.Aborted);
+  // Another reader finds every value where the EXIF standard puts it, and nothing TIFF does not allow.
+  EXPECT_EQ(Sh("exiftool -s -s -s -IFD0:Make -IFD0:Model -IFD0:Copyright -ExifIFD:ExposureTime -ExifIFD:FNumber "
+               "-ExifIFD:ISO -ExifIFD:FocalLength -ExifIFD:ExposureCompensation -ExifIFD:DateTimeOriginal "
+               "-ExifIFD:LensModel '" + tif + "'"),
+            "Maker\nCamera 7\nAnn\n1/125\n4.0\n200\n47.0 mm\n-0.7\n2026:05:01 10:11:12\nLens 24-70\n");
+  EXPECT_EQ(Sh("exiftool -s -s -s -validate -warning -a '" + tif + "'"), "OK\n");
+  TLoaded back(tif, true);
+  ASSERT_FALSE(back.io.Aborted);
+  EXPECT_EQ(back.dib.Width(), kH);  // no second turn
+  const TIOParamsVals& a = jpeg.io.Params;
+  const TIOParamsVals& b = back.io.Params;
+  EXPECT_EQ(b.ExifMake, a.ExifMake);
+  EXPECT_EQ(b.ExifCopyright, "Ann");
+  EXPECT_DOUBLE_EQ(b.ExifExposureTime, a.ExifExposureTime);
+  EXPECT_DOUBLE_EQ(b.ExifFNumber, a.ExifFNumber);
+  EXPECT_EQ(b.ExifISOSpeedRatings, a.ExifISOSpeedRatings);
+  EXPECT_NEAR(b.ExifExposureBiasValue, a.ExifExposureBiasValue, 1e-4);
+  EXPECT_EQ(b.ExifDateTimeOriginal, a.ExifDateTimeOriginal);
+  EXPECT_EQ(b.ExifLensModel, a.ExifLensModel);
+  EXPECT_EQ(b.ExifExifVersion, a.ExifExifVersion);
+
+  // A picture that never had a camera writes no EXIF directory.
+  const std::string plain = dir / "plain.tif";
+  TLoaded ppm(dir / "src.ppm", true);
+  ppm.io.SaveToFile(plain);
+  EXPECT_EQ(Sh("exiftool -s -s -s -ExifIFD:all '" + plain + "'"), "");
+}
+
 TEST(ExifValues, PatchesShortsAndLongsInBothDirectoriesOnly) {
   // II, IFD0 at 8 with Orientation (SHORT) and the EXIF pointer; the EXIF IFD with PixelXDimension (LONG)
   // and PixelYDimension as a pair of SHORTs (count 2), which is not a single value and stays.
