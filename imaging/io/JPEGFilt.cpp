@@ -24,6 +24,7 @@
 #include "imaging/model/OrvexError.h"
 #include "imaging/model/oxprefault.h"
 #include "imaging/model/Rounding.h"
+#include "platform/colour/ColourTransform.h"
 #include "platform/gfx/SizeGuard.h"
 
 namespace ox {
@@ -409,6 +410,13 @@ bool DecodeJpegRows(Decoder& d, gfx::TDib& dib, TIOParamsVals& params, TProgress
     JpegReadMetadata(params);
     d.markersAtOpen = params.JpegMarkers.Count();
   }
+  // CMYK ink has no colour of its own: the file's profile says what it prints as, where it has one.
+  std::shared_ptr<const platform::TCmykTransform> ink;
+  if (comps == 4) {
+    TOXMarkerList markers;
+    RebuildMarkers(cinfo, markers);
+    ink = platform::CmykTransform(JpegIccProfile(markers), cinfo.saw_Adobe_marker);
+  }
   int done = 0;
   bool ok = true;
   while (done < height && !progress.IsAborted()) {
@@ -420,7 +428,8 @@ bool DecodeJpegRows(Decoder& d, gfx::TDib& dib, TIOParamsVals& params, TProgress
     if (!ok || got == 0) break;
     if (!direct)
       for (int i = 0; i < int(got); ++i) {
-        if (comps == 4) CmykRowToBgr(d.rows[size_t(i)], dib.ScanLine(done + i), width);
+        if (comps == 4 && ink) ink->ToBGR(d.rows[size_t(i)], dib.ScanLine(done + i), size_t(width));
+        else if (comps == 4) CmykRowToBgr(d.rows[size_t(i)], dib.ScanLine(done + i), width);
         else GrayRowToBgr(d.rows[size_t(i)], dib.ScanLine(done + i), width);
       }
     done += int(got);
@@ -610,12 +619,15 @@ void WriteJpegStream(TOXStream& stream, const gfx::TDib& dib, TIOParamsVals& par
       ok = WriteJpegPlanes(cinfo, e->err, *source, samp, progress);
     } else if (ok) {
       if (cmyk) e->rowBuffer.resize(size_t(width) * 4);
+      // Ink through the profile kept with the picture, as it was read; the library marks it Adobe's way.
+      const auto ink = cmyk ? platform::CmykTransform(JpegIccProfile(params.JpegMarkers), true) : nullptr;
       progress.SetRows(height);
       for (int y = 0; y < height && !progress.IsAborted(); ++y) {
         if (!progress.AwaitRow(y, height)) break;
         JSAMPROW row;
         if (cmyk) {
-          BgrRowToCmyk(source->ScanLine(y), e->rowBuffer.data(), width);
+          if (ink) ink->FromBGR(source->ScanLine(y), e->rowBuffer.data(), size_t(width));
+          else BgrRowToCmyk(source->ScanLine(y), e->rowBuffer.data(), width);
           row = e->rowBuffer.data();
         } else {
           row = const_cast<JSAMPROW>(source->ScanLine(y));

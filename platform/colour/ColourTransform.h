@@ -17,6 +17,19 @@ class TColourTransform {
   virtual void ApplyBGR(uint8_t* bgr, size_t pixels) const = 0;
 };
 
+// A CMYK profile's conversions between its ink and sRGB pixels, for CMYK JPEGs. Safe to share between threads.
+class TCmykTransform {
+ public:
+  virtual ~TCmykTransform() = default;
+  virtual void ToBGR(const uint8_t* cmyk, uint8_t* bgr, size_t pixels) const = 0;
+  virtual void FromBGR(const uint8_t* bgr, uint8_t* cmyk, size_t pixels) const = 0;
+};
+
+// The conversions through a CMYK profile; `inverted`: ink stored as 255 minus its amount, as Adobe's files
+// hold it. Null when the profile is not a readable CMYK one or colour management is not built. Unlike the
+// display transform, this does not follow the viewer's option: it is how such a file's colours are read.
+std::shared_ptr<const TCmykTransform> CmykTransform(std::span<const uint8_t> profile, bool inverted);
+
 // The viewer's option: off, TransformToDisplay gives no transform, and pictures show their numbers as sRGB.
 void SetColourManagement(bool on);
 bool ColourManagementOn();

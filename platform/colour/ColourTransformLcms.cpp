@@ -74,9 +74,59 @@ std::shared_ptr<const TColourTransform> MakeTransform(std::span<const uint8_t> b
   return std::make_shared<TLcmsTransform>(t, gray);
 }
 
+class TLcmsCmyk : public TCmykTransform {
+ public:
+  TLcmsCmyk(cmsHTRANSFORM to, cmsHTRANSFORM from) : to_(to), from_(from) {}
+  ~TLcmsCmyk() override {
+    cmsDeleteTransform(to_);
+    cmsDeleteTransform(from_);
+  }
+  void ToBGR(const uint8_t* cmyk, uint8_t* bgr, size_t pixels) const override {
+    cmsDoTransform(to_, cmyk, bgr, cmsUInt32Number(pixels));
+  }
+  void FromBGR(const uint8_t* bgr, uint8_t* cmyk, size_t pixels) const override {
+    cmsDoTransform(from_, bgr, cmyk, cmsUInt32Number(pixels));
+  }
+
+ private:
+  cmsHTRANSFORM to_, from_;
+};
+
+std::shared_ptr<const TCmykTransform> MakeCmyk(std::span<const uint8_t> bytes, bool inverted) {
+  TProfile source(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
+  if (!source || cmsGetColorSpace(source.get()) != cmsSigCmykData) return nullptr;
+  TProfile srgb(cmsCreate_sRGBProfile());
+  if (!srgb) return nullptr;
+  const cmsUInt32Number ink = inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8;
+  cmsHTRANSFORM to = cmsCreateTransform(source.get(), ink, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  if (!to) return nullptr;
+  cmsHTRANSFORM from = cmsCreateTransform(srgb.get(), TYPE_BGR_8, source.get(), ink, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  if (!from) {
+    cmsDeleteTransform(to);
+    return nullptr;
+  }
+  return std::make_shared<TLcmsCmyk>(to, from);
+}
+
 }  // namespace
 
 bool ColourManagementBuilt() { return true; }
+
+std::shared_ptr<const TCmykTransform> CmykTransform(std::span<const uint8_t> profile, bool inverted) {
+  if (profile.empty()) return nullptr;
+  // CMYK files come one at a time; the last profile is kept for the next page or save of the same file.
+  static std::mutex lock;
+  static std::vector<uint8_t> lastProfile;
+  static bool lastInverted = false;
+  static std::shared_ptr<const TCmykTransform> last;
+  std::lock_guard<std::mutex> hold(lock);
+  if (!last || lastInverted != inverted || !std::ranges::equal(lastProfile, profile)) {
+    last = MakeCmyk(profile, inverted);
+    lastProfile.assign(profile.begin(), profile.end());
+    lastInverted = inverted;
+  }
+  return last;
+}
 
 std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChromaticity green, TChromaticity blue,
                                     double gamma) {
@@ -115,6 +165,8 @@ std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8
 #else
 
 bool ColourManagementBuilt() { return false; }
+
+std::shared_ptr<const TCmykTransform> CmykTransform(std::span<const uint8_t>, bool) { return nullptr; }
 
 std::vector<uint8_t> MakeRgbProfile(TChromaticity, TChromaticity, TChromaticity, TChromaticity, double) { return {}; }
 

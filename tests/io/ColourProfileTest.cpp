@@ -2,6 +2,7 @@
 // own tool converts them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -18,7 +19,9 @@
 #include "platform/colour/ColourTransform.h"
 #include "tests/io/CodecTestUtil.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/CmykProfile.h"
 #include "tests/support/WideGamutProfile.h"
+#include <jpeglib.h>
 
 using namespace ox;
 
@@ -174,6 +177,88 @@ TEST_F(ColourProfile, PixelsMatchLittleCmsOwnCalculator) {
   }
   // Converting changes a saturated colour of the wide space: the test would pass on an identity otherwise.
   EXPECT_NE(dib.ScanLine(0)[3 * 3 + 1], 200);
+}
+
+int Px(const codectest::TRgbImage& img, int x, int y, int c) { return img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3 + size_t(c)]; }
+
+// A CMYK JPEG as print software writes it: Adobe's inverted ink, its profile in APP2, flat 16 x 16 patches.
+std::vector<uint8_t> CmykJpeg(const std::vector<std::array<uint8_t, 4>>& inks, const std::vector<uint8_t>& icc) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  constexpr int kPatch = 16;
+  cinfo.image_width = JDIMENSION(kPatch * inks.size());
+  cinfo.image_height = kPatch;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
+  std::vector<uint8_t> row;
+  for (const auto& ink : inks)
+    for (int x = 0; x < kPatch; ++x)
+      for (const uint8_t v : ink) row.push_back(uint8_t(255 - v));
+  for (int y = 0; y < kPatch; ++y) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> bytes(out, out + size);
+  free(out);
+  return bytes;
+}
+
+TEST_F(ColourProfile, CmykJpegInkReadAndWrittenThroughItsProfile) {
+  if (!codectest::HaveTool("jpgicc") || !codectest::HaveTool("djpeg")) GTEST_SKIP() << "jpgicc or djpeg missing";
+  const std::vector<uint8_t> cmyk = testsupport::CmykProfile();
+  ASSERT_FALSE(cmyk.empty());
+  const std::vector<std::array<uint8_t, 4>> inks = {
+      {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 200, 100, 0}, {40, 40, 40, 128}, {255, 255, 255, 255}, {20, 160, 0, 30}};
+  const std::string file = dir / "cmyk.jpg";
+  codectest::WriteFile(file, CmykJpeg(inks, cmyk));
+  // Little CMS's own JPEG tool reads the same file through the same profile, Adobe's inversion and all.
+  codectest::Shell("jpgicc -q100 '" + file + "' '" + (dir / "srgb.jpg") + "'");
+  const codectest::TRgbImage expected = codectest::ParsePnm(codectest::Shell("djpeg -pnm '" + (dir / "srgb.jpg") + "'"));
+  ASSERT_EQ(expected.width, int(16 * inks.size()));
+
+  gfx::TDib dib;
+  TOrvexIO io;
+  io.SetAttachedBitmap(&dib);
+  io.LoadFromFile(file);
+  ASSERT_FALSE(io.Aborted);
+  EXPECT_EQ(io.Params.IccProfile, cmyk);
+  const codectest::TRgbImage read = codectest::FromDib(dib);
+  int farFromNaive = 0;
+  for (size_t i = 0; i < inks.size(); ++i) {
+    SCOPED_TRACE("patch " + std::to_string(i));
+    const int x = int(i) * 16 + 8, y = 8;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(Px(read, x, y, c), Px(expected, x, y, c), 3);
+      const int naive = (255 - inks[i][size_t(c)]) * (255 - inks[i][3]) / 255;
+      farFromNaive += std::abs(Px(read, x, y, c) - naive) > 10;
+    }
+  }
+  EXPECT_GT(farFromNaive, 0);  // the profile is not the naive rule, so the test tells them apart
+
+  // Saved again as CMYK, the ink goes back through the same profile: a second read shows the same colours
+  // within the profile's own round trip (the naive rule drifts by up to 49 levels here).
+  io.SaveToFile(dir / "again.jpg");
+  ASSERT_FALSE(io.Aborted);
+  gfx::TDib again;
+  TOrvexIO back;
+  back.SetAttachedBitmap(&again);
+  back.LoadFromFile(dir / "again.jpg");
+  ASSERT_FALSE(back.Aborted);
+  EXPECT_EQ(back.Params.JpegColorSpace, io.Params.JpegColorSpace);
+  const codectest::TRgbImage second = codectest::FromDib(again);
+  for (size_t i = 0; i < inks.size(); ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Px(second, int(i) * 16 + 8, 8, c), Px(read, int(i) * 16 + 8, 8, c), 8) << i;
 }
 
 TEST_F(ColourProfile, NoTransformForNothingOrGarbageOrWhenSwitchedOff) {
