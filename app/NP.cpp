@@ -127,6 +127,9 @@ void TMainFrm::showEvent(QShowEvent* e) {
 
 void TMainFrm::FormShow() {
   ViewerOptions& o = Options();
+  displayColours_ = std::make_unique<TDisplayColours>(this, setup_.services.desktop, [this] {
+    Orvex->SetColourProfile(Orvex->IOComponent().Params.IccProfile);
+  });
   if (o.OnStartProgramFullScreen && !fullScreenActive_) ToggleFullScreen();
   if (!RunFirstShowFile()) return;
   if (!o.CaptionFileProgram && !o.CaptionProgramFile && !o.CaptionFile && !o.CaptionProgram)

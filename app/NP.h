@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DisplayColours.h"
 #include "app/ProgressShow.h"
 #include "app/FolderSteps.h"
 #include "app/FramePlayer.h"
@@ -424,6 +425,8 @@ class TMainFrm : public QMainWindow {
   QLabel* zoomPanel_ = nullptr;
   std::vector<QAction*> zoomFilterItems_;
   std::unique_ptr<TFramePlayer> player_;
+  // Made at the first show, so that the start does not wait on the colour manager.
+  std::unique_ptr<TDisplayColours> displayColours_;
   QTimer frameTimer_;
   bool showingFrame_ = false;  // the view's change notice comes from a frame shown, not from an edit
   uint64_t shownStamp_ = 0;    // ShownStamp() of the frame last shown: a change notice without a change is no edit

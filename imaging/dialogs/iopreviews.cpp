@@ -121,6 +121,8 @@ TfIOPreviews::TfIOPreviews(TOrvexIO& io, QWidget* parent) : QDialog(parent), io_
   resultView_->SetCenter(true);
   resultView_->SetMouseInteract(0);
   resultView_->setMinimumSize(kViewWidth, kViewHeight);
+  // Both show the picture through its own profile, as the main view does.
+  for (TOrvexView* v : {sourceView_, resultView_}) v->SetColourProfile(io.Params.IccProfile);
   grid->addWidget(sourceView_, 1, 0);
   grid->addWidget(resultView_, 1, 1);
   progress_ = new QProgressBar(panel);

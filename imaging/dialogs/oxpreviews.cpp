@@ -124,6 +124,7 @@ void TfPreviews::MakeWindow() {
   source_->SetMouseInteract(MouseBit(miZoom) | MouseBit(miScroll));
   source_->SetCursorId(kSourceCursor);
   source_->SetBackground(options_.Background);
+  source_->SetColourTransform(options_.Colour);
   source_->OnViewChange = [this](TOrvexView*, int) {
     if (activated_ && ready_) RefreshPreview();
   };
@@ -134,6 +135,7 @@ void TfPreviews::MakeWindow() {
   result_->SetCenter(true);
   result_->SetCursorId(kResultCursor);
   result_->SetBackground(options_.Background);
+  result_->SetColourTransform(options_.Colour);
   result_->installEventFilter(
       new TClickFilter(this, [this](int x, int y, Qt::MouseButton b) { ResultClicked(x, y, b); }));
 

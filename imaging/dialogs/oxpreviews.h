@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/io/oxwords.h"
+#include "platform/colour/ColourTransform.h"
 #include "imaging/proc/oxcolourops.h"
 #include "imaging/proc/oxprocregion.h"
 
@@ -92,6 +93,8 @@ struct TEffectsDialogOptions {
   // Where OK's work reports its progress (the component's handler); may be empty.
   TProcProgress Progress;
   gfx::TColor Background = 0;
+  // The attached view's colour transform: both previews show the picture through it, as the view does.
+  std::shared_ptr<const platform::TColourTransform> Colour;
   // Fired with the dialog just before it shows (the component's OnPreview).
   std::function<void(TfPreviews& dialog)> OnPreview;
   // Tells why OK cannot apply the page (the dialog stays open); by default a warning box.

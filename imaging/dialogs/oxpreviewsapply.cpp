@@ -225,6 +225,8 @@ bool ShowEffectsDialog(TOrvexProc& proc, int pages, const TEffectsDialogOptions&
   TEffectsDialogOptions o = options;
   o.Language = TMsgLanguage(proc.MsgLanguage);
   o.Background = proc.Background();
+  if (const auto* view = dynamic_cast<const TOrvexView*>(proc.AttachedOrvex()); view && !o.Colour)
+    o.Colour = view->ColourTransform();
   if (!o.Progress) o.Progress = [&proc](int percent) {
     if (proc.OnProgress) proc.OnProgress(&proc, percent);
   };

@@ -158,7 +158,8 @@ void PlaceAndDraw(TOrvexIO& io, TOXDrawTarget& target, double dpiX, double dpiY,
     });
   }
   // Printers take sRGB: a picture with a profile of its own is converted out of it first.
-  if (const auto colour = platform::TransformToDisplay(io.Params.IccProfile); colour && picture->BitsPerPixel() == 24)
+  const auto colour = platform::ColourManagementOn() ? platform::TransformToSrgb(io.Params.IccProfile) : nullptr;
+  if (colour && picture->BitsPerPixel() == 24)
     store.ForEachPixel(0, 0, picture->Width(), picture->Height(), [&colour](int, int, uint8_t* px) { colour->ApplyBGR(px, 1); });
   store.DrawTo(target, dest, {0, 0, picture->Width(), picture->Height()});
 }

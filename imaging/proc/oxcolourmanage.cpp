@@ -18,7 +18,8 @@ bool ApplyColourTransform(gfx::TDib& dib, const platform::TColourTransform* tran
 }
 
 bool ConvertFromProfile(gfx::TDib& dib, std::span<const uint8_t> profile) {
-  const auto transform = platform::TransformToDisplay(profile);
+  if (!platform::ColourManagementOn()) return false;
+  const auto transform = platform::TransformToSrgb(profile);
   return ApplyColourTransform(dib, transform.get());
 }
 

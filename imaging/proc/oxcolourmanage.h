@@ -13,7 +13,7 @@ namespace ox {
 // changed, for other pixel formats or a null transform.
 bool ApplyColourTransform(gfx::TDib& dib, const platform::TColourTransform* transform);
 
-// The picture out of `profile` into the display's colours (sRGB); false when there is nothing to convert.
+// The picture out of `profile` into sRGB, unless the viewer's option is off; false when nothing was converted.
 bool ConvertFromProfile(gfx::TDib& dib, std::span<const uint8_t> profile);
 
 }  // namespace ox

@@ -154,7 +154,7 @@ static TThumbResult LoadThumbnailOrThrow(const TThumbRequest& r) {
     else if (unread) res.failure = "not a picture format this program reads";
     return res;
   }
-  // Thumbnails, the shared cache's included, are in the display's colours.
+  // Thumbnails are in sRGB, as the shared cache's must be for the other programs reading it.
   ConvertFromProfile(full, io.Params.IccProfile);
   res.background = io.Background();
   res.source = TThumbSource::Decoded;

@@ -669,7 +669,10 @@ void TOrvexView::RenderFull(gfx::TDib& target) {
 }
 
 void TOrvexView::SetColourProfile(std::span<const uint8_t> profile) {
-  auto transform = platform::ColourManagementOn() ? platform::TransformToDisplay(profile) : nullptr;
+  SetColourTransform(platform::ColourManagementOn() ? platform::TransformToDisplay(profile) : nullptr);
+}
+
+void TOrvexView::SetColourTransform(std::shared_ptr<const platform::TColourTransform> transform) {
   if (transform == colour_) return;
   colour_ = std::move(transform);
   Invalidate();

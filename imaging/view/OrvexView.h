@@ -184,6 +184,9 @@ class TOrvexView : public TOXView {
   // (nothing is converted for an empty profile, or with colour management off). The picture keeps its pixels.
   void SetColourProfile(std::span<const uint8_t> profile);
   bool ColourManaged() const { return colour_ != nullptr; }
+  const std::shared_ptr<const platform::TColourTransform>& ColourTransform() const { return colour_; }
+  // Another view's transform, so that a dialog's previews show a picture as the main view does.
+  void SetColourTransform(std::shared_ptr<const platform::TColourTransform> transform);
 
   // --- transitions ---
   TOXTransitionEffects& TransitionEffects() { return *transition_; }

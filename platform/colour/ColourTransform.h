@@ -45,9 +45,20 @@ std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChr
 // Whether this build manages colour (Little CMS 2 was found when it was configured).
 bool ColourManagementBuilt();
 
+// The display's profile (ICC bytes; empty for sRGB). False, leaving the one before, for bytes that are not an
+// RGB profile a picture can be shown through. Transforms made for the display before are dropped: a view
+// asks again for its picture's (see DisplayProfileGeneration).
+bool SetDisplayProfile(std::span<const uint8_t> profile);
+// Counts the changes of the display's profile.
+unsigned DisplayProfileGeneration();
+
 // The transform from an embedded profile to the display's (sRGB until a display profile is known); null when
 // the profile is empty or unreadable, describes neither RGB nor gray, or colour management is not built.
 // Transforms are kept per profile, so a picture's every render and thumbnail shares one.
 std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile);
+
+// The transform from an embedded profile to sRGB, whatever the display and the viewer's option: for what leaves
+// the program (converted files, the shared thumbnail cache, prints). Null as TransformToDisplay is.
+std::shared_ptr<const TColourTransform> TransformToSrgb(std::span<const uint8_t> profile);
 
 }  // namespace platform

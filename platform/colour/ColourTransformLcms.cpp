@@ -16,7 +16,10 @@ namespace platform {
 
 namespace {
 std::atomic<bool> managementOn{true};
+std::atomic<unsigned> displayGeneration{0};
 }  // namespace
+
+unsigned DisplayProfileGeneration() { return displayGeneration; }
 
 void SetColourManagement(bool on) { managementOn = on; }
 bool ColourManagementOn() { return managementOn; }
@@ -59,16 +62,33 @@ class TLcmsTransform : public TColourTransform {
   bool gray_;
 };
 
-std::shared_ptr<const TColourTransform> MakeTransform(std::span<const uint8_t> bytes) {
+// The display's profile and the transforms made for it, under one lock.
+struct TDisplayState {
+  std::mutex lock;
+  std::vector<uint8_t> profile;  // empty: sRGB
+  std::list<std::pair<std::vector<uint8_t>, std::shared_ptr<const TColourTransform>>> cache;
+};
+
+TDisplayState& Display() {
+  static TDisplayState state;
+  return state;
+}
+
+TProfile OpenDisplayProfile(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return TProfile(cmsCreate_sRGBProfile());
+  return TProfile(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
+}
+
+std::shared_ptr<const TColourTransform> MakeTransform(std::span<const uint8_t> bytes, const std::vector<uint8_t>& display) {
   TProfile source(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
   if (!source) return nullptr;
   const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
   if (space != cmsSigRgbData && space != cmsSigGrayData) return nullptr;
   const bool gray = space == cmsSigGrayData;
-  TProfile srgb(cmsCreate_sRGBProfile());
-  if (!srgb) return nullptr;
+  TProfile target = OpenDisplayProfile(display);
+  if (!target) return nullptr;
   // No per-transform cache: the pool's bands call the one transform at once.
-  cmsHTRANSFORM t = cmsCreateTransform(source.get(), gray ? TYPE_GRAY_8 : TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
+  cmsHTRANSFORM t = cmsCreateTransform(source.get(), gray ? TYPE_GRAY_8 : TYPE_BGR_8, target.get(), TYPE_BGR_8,
                                        INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
   if (!t) return nullptr;
   return std::make_shared<TLcmsTransform>(t, gray);
@@ -146,20 +166,52 @@ std::vector<uint8_t> MakeRgbProfile(TChromaticity white, TChromaticity red, TChr
   return bytes;
 }
 
-std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile) {
-  if (profile.empty() || !ColourManagementOn()) return nullptr;
-  static std::mutex lock;
-  static std::list<std::pair<std::vector<uint8_t>, std::shared_ptr<const TColourTransform>>> cache;
-  std::lock_guard<std::mutex> hold(lock);
+bool SetDisplayProfile(std::span<const uint8_t> profile) {
+  if (!profile.empty()) {
+    TProfile p(cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size())));
+    if (!p || cmsGetColorSpace(p.get()) != cmsSigRgbData) return false;
+    // A display profile must be usable as a transform's output.
+    if (!cmsIsIntentSupported(p.get(), INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT)) return false;
+  }
+  TDisplayState& d = Display();
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    if (std::ranges::equal(d.profile, profile)) return true;
+    d.profile.assign(profile.begin(), profile.end());
+    d.cache.clear();
+  }
+  ++displayGeneration;
+  return true;
+}
+
+namespace {
+
+// The transform into d's profile, made once per source profile.
+std::shared_ptr<const TColourTransform> Cached(TDisplayState& d, std::span<const uint8_t> profile) {
+  std::lock_guard<std::mutex> hold(d.lock);
+  auto& cache = d.cache;
   for (auto it = cache.begin(); it != cache.end(); ++it)
     if (std::ranges::equal(it->first, profile)) {
       cache.splice(cache.begin(), cache, it);
       return it->second;
     }
-  auto made = MakeTransform(profile);
+  auto made = MakeTransform(profile, d.profile);
   cache.emplace_front(std::vector<uint8_t>(profile.begin(), profile.end()), made);
   if (cache.size() > kCachedProfiles) cache.pop_back();
   return made;
+}
+
+}  // namespace
+
+std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t> profile) {
+  if (profile.empty() || !ColourManagementOn()) return nullptr;
+  return Cached(Display(), profile);
+}
+
+std::shared_ptr<const TColourTransform> TransformToSrgb(std::span<const uint8_t> profile) {
+  if (profile.empty()) return nullptr;
+  static TDisplayState srgb;  // its profile stays empty
+  return Cached(srgb, profile);
 }
 
 #else
@@ -171,6 +223,10 @@ std::shared_ptr<const TCmykTransform> CmykTransform(std::span<const uint8_t>, bo
 std::vector<uint8_t> MakeRgbProfile(TChromaticity, TChromaticity, TChromaticity, TChromaticity, double) { return {}; }
 
 std::shared_ptr<const TColourTransform> TransformToDisplay(std::span<const uint8_t>) { return nullptr; }
+
+bool SetDisplayProfile(std::span<const uint8_t> profile) { return profile.empty(); }
+
+std::shared_ptr<const TColourTransform> TransformToSrgb(std::span<const uint8_t>) { return nullptr; }
 
 #endif
 

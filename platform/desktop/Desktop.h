@@ -1,8 +1,10 @@
 // platform::desktop: the desktop wallpaper, read and set through the running desktop's own settings.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,12 @@ class TDesktop {
   virtual std::string Requirement() const { return {}; }
   // Centred, stretched and tiled work everywhere; zoomed only where the desktop has it.
   virtual bool Supports(TWallpaperStyle style) const { return style != TWallpaperStyle::Zoomed; }
+  // The ICC profile the desktop's colour manager assigned to the display output `output` ("HDMI-1"), empty
+  // when none. May block for a while: called off the user-interface thread.
+  virtual std::vector<uint8_t> DisplayColourProfile(const std::string& output) {
+    (void)output;
+    return {};
+  }
 };
 
 class TDesktopDouble : public TDesktop {
@@ -61,12 +69,27 @@ class TDesktopDouble : public TDesktop {
     Style = style;
     return true;
   }
+  // The display's profile, and the outputs it was asked for (from a worker thread, hence the lock).
+  std::vector<uint8_t> DisplayProfile;
+  std::vector<std::string> ProfileOutputs() const {
+    std::lock_guard<std::mutex> hold(profileLock_);
+    return profileOutputs_;
+  }
+  std::vector<uint8_t> DisplayColourProfile(const std::string& output) override {
+    std::lock_guard<std::mutex> hold(profileLock_);
+    profileOutputs_.push_back(output);
+    return DisplayProfile;
+  }
   TWallpaperPair ReadWallpaperPair() override { return {Wallpaper, DarkWallpaper}; }
   bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override {
     if (!SetWallpaper(pair.light, style)) return false;
     if (!pair.dark.empty()) DarkWallpaper = pair.dark;
     return true;
   }
+
+ private:
+  mutable std::mutex profileLock_;
+  std::vector<std::string> profileOutputs_;
 };
 
 // Runs a program and returns its standard output, nothing when it fails or runs out of time.
@@ -96,6 +119,8 @@ class TDesktopLinux : public TDesktop {
   TWallpaperPair ReadWallpaperPair() override;
   bool SetWallpaperPair(const TWallpaperPair& pair, TWallpaperStyle style) override;
   std::string Requirement() const override;
+  // From colord on the system bus.
+  std::vector<uint8_t> DisplayColourProfile(const std::string& output) override;
   // Every backend has a zoomed placement.
   bool Supports(TWallpaperStyle) const override { return true; }
 

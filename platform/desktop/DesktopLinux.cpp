@@ -1,4 +1,5 @@
-// The running desktop's wallpaper backend, chosen by XDG_CURRENT_DESKTOP, and the commands it runs.
+// The running desktop's wallpaper backend, chosen by XDG_CURRENT_DESKTOP, and the commands it runs; the
+// display's colour profile from its colour manager.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <functional>
 #include <sstream>
 
+#include <QDBusConnection>
+
+#include "platform/desktop/ColordProfile.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/WallpaperBackends.h"
 
@@ -190,6 +194,14 @@ std::string TDesktopLinux::Requirement() const {
   for (const TNeed& n : kNeeds)
     if (backendName_ == n.backend) return n.text;
   return "Without a known desktop the wallpaper is painted by feh: install feh";
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::vector<uint8_t> TDesktopLinux::DisplayColourProfile(const std::string& output) {
+  return ColordDisplayProfile(QDBusConnection::systemBus(), output);
 }
 
 }  // namespace platform

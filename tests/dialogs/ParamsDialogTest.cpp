@@ -18,6 +18,7 @@
 #include "imaging/dialogs/iopreviews.h"
 #include "imaging/dialogs/oxpalettedlg.h"
 #include "imaging/view/OrvexView.h"
+#include "tests/support/WideGamutProfile.h"
 
 using namespace ox;
 
@@ -261,6 +262,19 @@ TEST(ParamsDialog, OkWritesTheEditedFieldsCancelNone) {
 
 // The result view shows what the writer makes of the picture, and the sizes are the picture's and the
 // stream's.
+TEST(ParamsDialog, BothViewsShowThePictureThroughItsProfile) {
+  const std::vector<uint8_t> profile = testsupport::WideGamutProfile();
+  if (profile.empty() || !platform::ColourManagementBuilt()) GTEST_SKIP() << "built without Little CMS 2";
+  TFixture f;
+  f.io.Params.IccProfile = profile;
+  TfIOPreviews d(f.io);
+  EXPECT_EQ(d.SourceView()->ColourTransform(), platform::TransformToDisplay(profile));
+  EXPECT_EQ(d.ResultView()->ColourTransform(), platform::TransformToDisplay(profile));
+  TFixture plain;
+  TfIOPreviews untagged(plain.io);
+  EXPECT_FALSE(untagged.SourceView()->ColourManaged());
+}
+
 TEST(ParamsDialog, PreviewAndSizes) {
   TFixture f(30, 20);
   f.io.Params.JpegQuality = 15;

@@ -29,6 +29,7 @@
 #include "imaging/proc/oxgeometry.h"
 #include "imaging/proc/oxproc.h"
 #include "imaging/view/Orvex.h"
+#include "tests/support/WideGamutProfile.h"
 
 namespace {
 
@@ -78,6 +79,20 @@ class PreviewsTest : public testing::Test {
   std::unique_ptr<ox::TOrvex> view;
   std::vector<std::string> refusals;
 };
+
+TEST_F(PreviewsTest, BothPreviewsShowThePictureThroughItsProfileAsTheViewDoes) {
+  const std::vector<uint8_t> profile = testsupport::WideGamutProfile();
+  if (profile.empty() || !platform::ColourManagementBuilt()) GTEST_SKIP() << "built without Little CMS 2";
+  for (const bool tagged : {true, false}) {
+    SCOPED_TRACE(tagged ? "with a profile" : "without");
+    view->SetColourProfile(tagged ? profile : std::vector<uint8_t>{});
+    Run(ox::kColourPages, [&](TfPreviews& d) {
+      EXPECT_EQ(d.SourceView()->ColourTransform(), view->ColourTransform());
+      EXPECT_EQ(d.ResultView()->ColourTransform(), view->ColourTransform());
+      EXPECT_EQ(d.SourceView()->ColourManaged(), tagged);
+    });
+  }
+}
 
 TEST_F(PreviewsTest, EachPageSetShowsExactlyItsPages) {
   struct Case {
