@@ -214,13 +214,20 @@ bool TfPreviews::SaveFilter(const QString& path) const {
 
 bool ShowEffectsDialog(TOrvexProc& proc, int pages, const TEffectsDialogOptions& options, QWidget* parent) {
   gfx::TDib* target = proc.Target();
-  if (!target || target->PixelFormat() != gfx::TPixelFormat::pf24bit || (target->Width() < 2 && target->Height() < 2))
-    return false;
+  if (!target || target->Empty() || (target->Width() < 2 && target->Height() < 2)) return false;
+  // A two-colour picture is adjusted as a colour one (as the other colour commands do): the dialog works on a
+  // 24-bit copy, and OK makes the picture 24-bit, within the one undo step.
+  const bool widen = target->PixelFormat() != gfx::TPixelFormat::pf24bit;
+  gfx::TDib wide;
+  if (widen) {
+    wide = *target;
+    wide.SetPixelFormat(gfx::TPixelFormat::pf24bit);
+  }
   int x1, y1, x2, y2;
   TOXMask* mask = nullptr;
   proc.GetRegion(x1, y1, x2, y2, mask);
   const bool masked = mask && !mask->IsEmpty() && proc.AttachedOrvex() && proc.AttachedOrvex()->HolderHasSelection();
-  const gfx::TDib box = CopyBox(*target, {x1, y1, x2, y2});
+  const gfx::TDib box = CopyBox(widen ? wide : *target, {x1, y1, x2, y2});
   if (box.Empty()) return false;
   TEffectsDialogOptions o = options;
   o.Language = TMsgLanguage(proc.MsgLanguage);
@@ -235,6 +242,7 @@ bool ShowEffectsDialog(TOrvexProc& proc, int pages, const TEffectsDialogOptions&
   const int result = o.Run ? o.Run(dialog) : dialog.exec();
   if (result != QDialog::Accepted) return false;
   if (proc.AutoUndo) proc.SaveUndoCaptioned("Previews");
+  if (widen) *target = std::move(wide);
   const gfx::TDib& edited = dialog.SourceView()->Picture();
   if (!masked) {
     if (target->Width() != edited.Width() || target->Height() != edited.Height())

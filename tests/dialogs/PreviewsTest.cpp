@@ -214,6 +214,32 @@ TEST_F(PreviewsTest, OkAppliesThePageAsItsOperationWithOneUndoStep) {
   }
 }
 
+// A two-colour picture opened the dialog not at all before: it is adjusted as a colour one, undone to itself.
+TEST_F(PreviewsTest, ATwoColourPictureIsAdjustedAsAColourOne) {
+  gfx::TDib twoColour(16, 10, gfx::TPixelFormat::pf1bit);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) twoColour.SetPixelColor(x, y, (x + y) % 3 ? 0xFFFFFF : 0);
+  ASSERT_EQ(twoColour.PixelFormat(), gfx::TPixelFormat::pf1bit);
+  view->Picture() = twoColour;
+  view->UpdateLayout();
+  view->ProcComponent().ClearAllUndo();
+  const PageCase rgb = PageCases()[2];
+  ASSERT_EQ(rgb.page, ox::ppRGB);
+  gfx::TDib expected = twoColour;
+  expected.SetPixelFormat(gfx::TPixelFormat::pf24bit);
+  rgb.direct(expected);
+  ASSERT_TRUE(Run(ox::PageBit(ox::ppRGB), [&](TfPreviews& d) {
+    rgb.set(d.Values());
+    d.Ok();
+  }));
+  EXPECT_EQ(view->Picture().PixelFormat(), gfx::TPixelFormat::pf24bit);
+  EXPECT_TRUE(SamePixels(view->Picture(), expected));
+  ASSERT_EQ(view->ProcComponent().UndoCount(), 1);
+  view->ProcComponent().Undo();
+  EXPECT_EQ(view->Picture().PixelFormat(), gfx::TPixelFormat::pf1bit);
+  EXPECT_TRUE(SamePixels(view->Picture(), twoColour));
+}
+
 // Oracles worked out from the picture alone: a lit flat picture is the light table itself, and a maximum
 // of window 1 spreads the one bright pixel over its neighbours. Both sit in the last column and bottom row.
 TEST_F(PreviewsTest, BumpMapAndMorphReachTheLastColumnAndRow) {
@@ -263,11 +289,11 @@ TEST_F(PreviewsTest, CancelChangesNothing) {
   }));
   EXPECT_TRUE(SamePixels(view->Picture(), original));
   EXPECT_EQ(view->ProcComponent().UndoCount(), 0);
-  // Pictures the dialog does not take: a single pixel, and another format.
+  // Pictures the dialog does not take: a single pixel, and none (other formats are widened, see below).
   view->Picture() = TestPicture(1, 1);
   bool ran = false;
   EXPECT_FALSE(Run(ox::kColourPages, [&](TfPreviews&) { ran = true; }));
-  view->Picture() = gfx::TDib(8, 8, gfx::TPixelFormat::pf8bit);
+  view->Picture() = gfx::TDib();
   EXPECT_FALSE(Run(ox::kColourPages, [&](TfPreviews&) { ran = true; }));
   EXPECT_FALSE(ran);
 }
