@@ -256,6 +256,8 @@ class TMainFrm : public QMainWindow {
 
   // --- message-driven handlers ---
   void FormShow();
+  // Runs a file chooser where it was left last (this run or an earlier one) and keeps its place (NPDialogPlace.cpp).
+  bool ExecuteInPlace(ox::TOpenOrvexDialog& dialog, const std::string& name);
   void IdleSave();
   void CheckChangedTimer();
   void StartupTimerTick();

@@ -72,7 +72,7 @@ void TMainFrm::SaveAsItemClick() {
   SaveOrvexDlg->FileName = currentFile_;
   SaveOrvexDlg->AskOverwrite = Options().AskToOverwriteFileForSaveDialog;
   SaveOrvexDlg->ExOptions = ox::sdShowAdvanced | (Options().PreviewButtonInSaveDialog ? ox::sdShowPreview : 0);
-  if (!SaveOrvexDlg->Execute()) return;
+  if (!ExecuteInPlace(*SaveOrvexDlg, "Save")) return;
   const std::string path = AbsolutePath(SaveOrvexDlg->FileName);
   // Options confirmed with the dialog's Advanced button for this very format are not asked again.
   if (!SaveOrvexDlg->AdvancedConfirmed() && !AskSaveOptions(path)) return;

@@ -136,7 +136,7 @@ void TMainFrm::BuildProgramMenu(QMenu* parent, const QString& caption, const std
     const std::string prog = program();
     if (prog.empty()) return;
     OpenOrvexPaintDialog->FileName.clear();
-    if (OpenOrvexPaintDialog->Execute()) run(prog, OpenOrvexPaintDialog->FileName);
+    if (ExecuteInPlace(*OpenOrvexPaintDialog, "Open")) run(prog, OpenOrvexPaintDialog->FileName);
   });
   QString names;
   for (size_t i = 0; i < programs.size(); ++i)

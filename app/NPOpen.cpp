@@ -115,7 +115,7 @@ void TMainFrm::ReportPartial(const std::string& path) {
 void TMainFrm::OpenItemClick() {
   OpenOrvexDlg->FileName = currentFile_;
   OpenOrvexDlg->Title = "Open";
-  if (!OpenOrvexDlg->Execute()) return;
+  if (!ExecuteInPlace(*OpenOrvexDlg, "Open")) return;
   if (!ConfirmReplace()) return;
   OpenFile(OpenOrvexDlg->FileName, kOpenCommandSteps);
 }
@@ -123,7 +123,7 @@ void TMainFrm::OpenItemClick() {
 void TMainFrm::OpenInNewWindowItemClick() {
   OpenOrvexDlg->FileName = currentFile_;
   OpenOrvexDlg->Title = "Open in new Window";
-  if (!OpenOrvexDlg->Execute()) return;
+  if (!ExecuteInPlace(*OpenOrvexDlg, "Open")) return;
   setup_.services.shell->StartNewInstance({OpenOrvexDlg->FileName});
 }
 

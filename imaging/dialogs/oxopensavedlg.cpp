@@ -6,12 +6,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "imaging/dialogs/oxchooserplaces.h"
 #include "imaging/dialogs/oxdlgfilters.h"
+#include "imaging/dialogs/oxthumbicons.h"
 #include "imaging/io/oxio.h"
 #include "imaging/io/oxparamspages.h"
 #include "imaging/io/oxregistry.h"
@@ -23,6 +27,12 @@ namespace {
 constexpr int kWordAdvanced = 45;
 // The first showing's size, room for the list and the preview side by side.
 constexpr int kFirstWidth = 900, kFirstHeight = 560;
+
+// The list shows pictures as thumbnails, large enough to tell photos apart, in rows that wrap.
+constexpr int kThumbIcon = 96;
+constexpr int kThumbCellW = 124, kThumbCellH = 132;
+// The detail list's name column: room for a camera's file names with their date.
+constexpr int kNameColumn = 280;
 
 // The dialog's type list position of its selected entry.
 int SelectedType(const QFileDialog& dialog) {
@@ -86,9 +96,36 @@ bool TOpenOrvexDialog::Execute() {
   return Run(Chooser(false));
 }
 
+void TOXCommonDialog::RestorePlace(const std::string& folder, QSize size) {
+  lastFolder_ = folder;
+  if (size.width() > 0 && size.height() > 0) lastSize_ = size;
+}
+
+void TOXCommonDialog::ShowThumbnails(QFileDialog& dialog) {
+  thumbs_ = std::make_shared<TOXThumbStore>();
+  icons_ = std::make_unique<TOXThumbIconProvider>(thumbs_);
+  dialog.setIconProvider(icons_.get());
+  dialog.setViewMode(QFileDialog::List);
+  if (auto* list = dialog.findChild<QListView*>("listView")) {
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize({kThumbIcon, kThumbIcon});
+    list->setGridSize({kThumbCellW, kThumbCellH});
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setWordWrap(true);
+    list->setUniformItemSizes(true);
+    thumbs_->Watch(list->viewport());
+  }
+  if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
+    tree->header()->resizeSection(0, kNameColumn);
+    thumbs_->Watch(tree->viewport());
+  }
+}
+
 void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
   dialog_ = &dialog;
   if (ShowPlacesBar) dialog.setSidebarUrls(ChooserPlaces(QString::fromStdString(lastFolder_)));
+  if (ShowThumbnailsInList) ShowThumbnails(dialog);
   dialog.resize(lastSize_.isValid() ? lastSize_ : QSize(kFirstWidth, kFirstHeight));
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (previewEnabled_ && grid) {

@@ -4,11 +4,13 @@
 
 #include <QSize>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/dialogs/oxpreviewpane.h"
+#include "imaging/dialogs/oxthumbicons.h"
 #include "imaging/io/oxioparams.h"
 #include "imaging/io/oxwords.h"
 #include "platform/ui/Ui.h"
@@ -34,17 +36,30 @@ class TOXCommonDialog {
   // Fired once the extra controls are in place, and when the dialog window closes.
   std::function<void(TOXCommonDialog* sender)> OnShow, OnClose;
 
+  // The list shows pictures as thumbnails from the desktop's thumbnail cache (made and cached when missing).
+  bool ShowThumbnailsInList = true;
   // While shown: the chooser and its preview pane (null when it has none); null otherwise.
   QFileDialog* Dialog() const { return dialog_; }
   TOXPreviewPane* Pane() const { return pane_; }
+  // The thumbnails of the dialog shown last (null before the first).
+  TOXThumbStore* Thumbnails() const { return thumbs_.get(); }
+
+  // Where the dialog was left and how large it was, kept by the owner from one run of the program to the next.
+  const std::string& LastFolder() const { return lastFolder_; }
+  QSize LastSize() const { return lastSize_; }
+  void RestorePlace(const std::string& folder, QSize size);
 
  protected:
+  void ShowThumbnails(QFileDialog& dialog);
   platform::TUi& ui_;
   QFileDialog* dialog_ = nullptr;
   TOXPreviewPane* pane_ = nullptr;
   // Where and how large the dialog was when it closed last.
   std::string lastFolder_;
   QSize lastSize_;
+  // Kept past the chooser's window, which Qt does not let own its icon provider.
+  std::shared_ptr<TOXThumbStore> thumbs_;
+  std::unique_ptr<TOXThumbIconProvider> icons_;
 };
 
 class TOpenOrvexDialog : public TOXCommonDialog {

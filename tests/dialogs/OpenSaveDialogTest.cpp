@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
+#include <fstream>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -23,6 +26,7 @@
 #include "imaging/io/oxio.h"
 #include "imaging/io/oxparamspages.h"
 #include "imaging/io/oxregistry.h"
+#include "imaging/view/OXThumbCache.h"
 #include "imaging/view/OrvexView.h"
 #include "platform/ui/UiQt.h"
 #include "tests/support/TempDir.h"
@@ -381,6 +385,59 @@ TEST_F(SaveDialogTest, WithoutPreviewThereIsNoPane) {
   });
   dlg.Execute();
   EXPECT_FALSE(hadPane);
+}
+
+// Pictures show in the list as their thumbnails, made off the user-interface thread for what the list
+// painted only, and left in the desktop's cache for the next time and for other programs.
+TEST(OpenDialog, TheListShowsThePicturesAsThumbnails) {
+  testsupport::TTempDir dir;
+  const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir / "cache"));
+  std::filesystem::create_directories(dir / "pics");
+  // Flat colours, so that the icon's middle pixel is the picture's colour whatever the scaling.
+  const std::vector<std::pair<const char*, QColor>> pictures = {
+      {"red.png", QColor(220, 30, 40)}, {"green.bmp", QColor(30, 200, 60)}, {"blue.jpg", QColor(20, 40, 210)}};
+  for (const auto& [name, colour] : pictures) {
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir / (std::string("pics/") + name)), nullptr, 100));
+  }
+  std::ofstream(dir / "pics/notes.txt") << "not a picture";
+  platform::TUiQt ui;
+  ox::TOpenOrvexDialog dlg(ui);
+  dlg.InitialDir = dir / "pics";
+  WhenShown(dlg, [&](QFileDialog& d) {
+    auto* model = d.findChild<QFileSystemModel*>();
+    auto* list = d.findChild<QListView*>("listView");
+    ASSERT_TRUE(model && list);
+    EXPECT_EQ(list->viewMode(), QListView::IconMode);
+    EXPECT_GE(list->iconSize().width(), 64);
+    const QModelIndex folder = model->index(QString::fromStdString(dir / "pics"));
+    // The text file is not listed under "All graphics".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 3; }, 5000));
+    list->grab();  // a paint asks for the icons it shows
+    ox::TOXThumbStore* store = dlg.Thumbnails();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->Asked() == 3; }, 5000));
+    store->WaitIdle();
+    EXPECT_EQ(store->Made(), 3);
+    QCoreApplication::processEvents();
+    for (const auto& [name, colour] : pictures) {
+      SCOPED_TRACE(name);
+      const QString path = QString::fromStdString(dir / (std::string("pics/") + name));
+      const QImage icon = model->fileIcon(model->index(path)).pixmap(64, 64).toImage();
+      ASSERT_FALSE(icon.isNull());
+      const QColor middle = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+      EXPECT_NEAR(middle.red(), colour.red(), 6);
+      EXPECT_NEAR(middle.green(), colour.green(), 6);
+      EXPECT_NEAR(middle.blue(), colour.blue(), 6);
+      EXPECT_TRUE(QFileInfo::exists(ox::ThumbCachePath(path, ox::TThumbCacheSize::Normal)));
+    }
+    static_cast<QDialog&>(d).reject();
+  });
+  EXPECT_FALSE(dlg.Execute());
+  if (cacheBefore.isNull()) qunsetenv("XDG_CACHE_HOME");
+  else qputenv("XDG_CACHE_HOME", cacheBefore);
 }
 
 TEST(OpenDialog, SelectingAFileInTheListFillsThePreview) {
