@@ -79,7 +79,9 @@ std::unique_ptr<TVideoFrameSource> TVideoFrameSource::FromReader(std::unique_ptr
   info.width = source->reader_->Width();
   info.height = source->reader_->Height();
   info.delayMs = source->reader_->FrameDelayMs();
-  info.opaque = true;  // each frame covers the canvas: any frame can be shown without the ones before it
+  // Each frame covers the canvas: any frame can be shown without the ones before it, and is copied whole.
+  info.opaque = true;
+  info.blend = TFrameBlend::fbSource;
   return source;
 }
 
