@@ -1,5 +1,6 @@
 // TOrvexMIO with films, over a recording stand-in for the video reader: frames into entries in one pass with the
-// stream's frame time, a header's frame count never trusted for storage, the byte budget, safe progress.
+// stream's frame time, a header's frame count never trusted for storage, the byte budget, a frame the store
+// refuses, safe progress.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +90,22 @@ TEST(MultiFrameFilm, AStatedCountIsNotTrustedAndTheBudgetBoundsTheFramesRead) {
     EXPECT_EQ(f.calls->frames, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(f.progress, (std::vector<int>{0, 25, 50, 75}));
   }
+}
+
+TEST(MultiFrameFilm, AFrameTheStoreRefusesEndsTheLoadKeepingTheFramesBefore) {
+  TFilmGrid f;
+  f.grid.SetStoreType(oxtThumb);
+  // After the second frame the cells shrink to nothing, so the third has no room to be stored.
+  f.mio.OnProgress = [&](TOrvexMIO*, int percent) {
+    f.progress.push_back(percent);
+    if (f.progress.size() == 2) f.grid.SetThumbWidth(0);
+  };
+  f.Load(8, 6, 5, 5, 40);
+  EXPECT_TRUE(f.mio.Aborted);
+  EXPECT_EQ(f.grid.EntryCount(), 2);
+  EXPECT_EQ(f.mio.FrameParamsCount(), 2);
+  EXPECT_EQ(f.calls->frames, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(f.progress, (std::vector<int>{0, 20}));
 }
 
 TEST(MultiFrameFilm, NoFramesOrNoFrameRateDivideNothing) {
