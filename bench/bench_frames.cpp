@@ -39,8 +39,9 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 std::string MadeFile(const std::string& name, int frames, int w, int h, const std::string& codec) {
   const std::string path = (Folder() / name).string();
   if (!fs::exists(path)) {
-    const std::string cmd = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) +
-                            ":rate=25 -frames:v " + std::to_string(frames) + " " + codec + " '" + path + "'";
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string cmd = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=" + size + ":rate=25 -frames:v " +
+                            std::to_string(frames) + " " + codec + " '" + path + "'";
     if (std::system(cmd.c_str()) != 0) return {};
   }
   return path;
@@ -147,7 +148,8 @@ int64_t PeakKiB(const std::string& gif, bool play) {
   }
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
   return usage.ru_maxrss;
 }
 

@@ -85,8 +85,8 @@ int ReadChunk(png_structp png, png_unknown_chunkp chunk) {
   constexpr size_t kAnimationControlBytes = 8;
   if (std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= kAnimationControlBytes) {
     const uint8_t* d = chunk->data;
-    r->animationFrames = int(std::min<uint32_t>(uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3],
-                                                INT32_MAX));
+    const uint32_t frames = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+    r->animationFrames = int(std::min<uint32_t>(frames, INT32_MAX));
     return 1;
   }
   if (std::memcmp(chunk->name, "bKGD", 4) != 0) return 0;

@@ -63,7 +63,8 @@ bool TWebPFrameSource::Index() {
     do {
       if (!it.complete) break;
       // The library hands each frame over composed on the whole canvas.
-      frames_.push_back(TFrameInfo{0, 0, width_, height_, it.duration, TFrameDispose::fdNone, TFrameBlend::fbSource, false});
+      frames_.push_back(
+          TFrameInfo{0, 0, width_, height_, it.duration, TFrameDispose::fdNone, TFrameBlend::fbSource, false});
       end = size_t(it.fragment.bytes + it.fragment.size - bytes_.data());
     } while (WebPDemuxNextFrame(&it));
     WebPDemuxReleaseIterator(&it);

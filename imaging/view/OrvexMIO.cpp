@@ -212,7 +212,8 @@ void TOrvexMIO::LoadVideoFrames(std::unique_ptr<TFrameSource> source, const std:
   // and a film that ends sooner ends the load there.
   const int stated = source->FrameCount();
   const int64_t frameBytes = std::max<int64_t>(1, int64_t(source->CanvasWidth()) * source->CanvasHeight() * 3);
-  const int limit = int(std::min<int64_t>({stated, kMaxVideoFrames, std::max<int64_t>(1, VideoBudgetBytes / frameBytes)}));
+  const int64_t affordable = std::max<int64_t>(1, VideoBudgetBytes / frameBytes);
+  const int limit = int(std::min<int64_t>({stated, kMaxVideoFrames, affordable}));
   TFrameSequence frames(std::move(source), 0);
   // A film's frame time as its stream gives it; one without a rate shows each frame 100 ms.
   const int delay = limit > 0 && frames.Info(0).delayMs > 0 ? frames.Info(0).delayMs : kTinyFrameDelayMs;

@@ -1,5 +1,6 @@
-// TOrvexMIO: reads every frame of an animated GIF, PNG, WebP or JPEG XL (composed as shown) and every page of a TIFF into
-// consecutive entries of a thumbnail grid, keeping each entry's own parameter record in step with the grid.
+// TOrvexMIO: reads every frame of an animated GIF, PNG, WebP or JPEG XL (composed as shown), every page of a
+// TIFF and every frame of a film into consecutive entries of a thumbnail grid, keeping each entry's own
+// parameter record in step with the grid.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,8 @@ TEST(VideoSource, EachFrameIsReadAloneForwardsAndBackWithTheStreamsDelay) {
 TEST(VideoSource, ACanvasTooLargeToPlayIsRefused) {
   auto calls = std::make_shared<TVideoCalls>();
   std::string reason;
-  EXPECT_FALSE(TVideoFrameSource::FromReader(std::make_unique<TRecordingVideoReader>(70000, 70000, 2, 2, 40, calls), reason));
+  auto huge = std::make_unique<TRecordingVideoReader>(70000, 70000, 2, 2, 40, calls);
+  EXPECT_FALSE(TVideoFrameSource::FromReader(std::move(huge), reason));
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(calls->destroyed, 1);
   EXPECT_TRUE(calls->frames.empty());

@@ -61,7 +61,8 @@ void WritePam(const std::string& path, const TRgbaFrame& f) {
     const uint32_t g = got.bgra[i];
     const uint8_t* w = &want.rgba[i * 4];
     const uint8_t a = uint8_t(g >> 24);
-    const bool same = a == w[3] && (a == 0 || (uint8_t(g >> 16) == w[0] && uint8_t(g >> 8) == w[1] && uint8_t(g) == w[2]));
+    const bool colour = uint8_t(g >> 16) == w[0] && uint8_t(g >> 8) == w[1] && uint8_t(g) == w[2];
+    const bool same = a == w[3] && (a == 0 || colour);
     if (!same)
       return ::testing::AssertionFailure() << "pixel " << i % size_t(want.width) << "," << i / size_t(want.width)
                                            << " is " << std::hex << g;

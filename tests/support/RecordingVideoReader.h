@@ -23,7 +23,9 @@ class TRecordingVideoReader : public platform::TVideoReader {
   ~TRecordingVideoReader() override { ++calls_->destroyed; }
 
   // Frame k: blue k, green 2k, red 255 - k.
-  static void Colour(int k, uint8_t& b, uint8_t& g, uint8_t& r) { b = uint8_t(k), g = uint8_t(2 * k), r = uint8_t(255 - k); }
+  static void Colour(int k, uint8_t& b, uint8_t& g, uint8_t& r) {
+    b = uint8_t(k), g = uint8_t(2 * k), r = uint8_t(255 - k);
+  }
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }

@@ -259,7 +259,8 @@ TEST(Convert, FramesOfAnAnimationComposedWithTheirDelays) {
 
 TEST(Convert, FramesOfAnAnimatedWebPAndJpegXl) {
   for (const std::string tool : {"convert", "img2webp", "cjxl"})
-    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << tool << " is not installed";
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed";
   testsupport::TTempDir dir;
   const std::string r = dir / "r.ppm", b = dir / "b.ppm";
   ASSERT_EQ(std::system(("convert -size 5x3 xc:red " + r + " && convert -size 5x3 xc:blue " + b +

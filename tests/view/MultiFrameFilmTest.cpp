@@ -31,8 +31,8 @@ struct TFilmGrid {
   }
   void Load(int w, int h, int stated, int real, int delayMs) {
     std::string reason;
-    auto source = TVideoFrameSource::FromReader(std::make_unique<TRecordingVideoReader>(w, h, stated, real, delayMs, calls),
-                                                reason);
+    auto reader = std::make_unique<TRecordingVideoReader>(w, h, stated, real, delayMs, calls);
+    auto source = TVideoFrameSource::FromReader(std::move(reader), reason);
     ASSERT_TRUE(source) << reason;
     mio.LoadVideoFrames(std::move(source), "clip.avi");
   }

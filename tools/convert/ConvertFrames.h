@@ -1,5 +1,5 @@
-// Frames of animated GIF, PNG, WebP and JPEG XL files and of films for vantrel-convert: a composed frame as the picture, and the
-// frame count and delays for --info.
+// Frames of animated GIF, PNG, WebP and JPEG XL files and of films for vantrel-convert: a composed frame as
+// the picture, and the frame count and delays for --info.
 #pragma once
 
 #include <ostream>
