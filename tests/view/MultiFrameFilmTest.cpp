@@ -3,6 +3,7 @@
 // refuses, safe progress.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "imaging/view/OrvexMIO.h"
 #include "imaging/view/OrvexMView.h"
 #include "tests/support/RecordingVideoReader.h"
+#include "tests/support/TempDir.h"
 
 namespace ox {
 namespace {
@@ -129,6 +131,32 @@ TEST(MultiFrameFilm, NoFramesOrNoFrameRateDivideNothing) {
     EXPECT_TRUE(f.mio.Aborted);
     EXPECT_EQ(f.grid.EntryCount(), 0);
   }
+}
+
+// The same through FFmpeg on a file: a raw-video AVI of four red frames at 25 a second.
+TEST(MultiFrameFilm, AnAviFileLoadsThroughThePlatformsReader) {
+  if (!platform::VideoBuilt()) GTEST_SKIP() << "built without FFmpeg";
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "the ffmpeg tool is not installed";
+  testsupport::TTempDir dir;
+  const std::string avi = dir / "clip.avi";
+  ASSERT_EQ(std::system(("ffmpeg -v quiet -f lavfi -i color=c=red:s=8x6:r=25:d=0.16 -c:v rawvideo -pix_fmt bgr24 '" +
+                         avi + "'")
+                            .c_str()),
+            0);
+  TFilmGrid f;
+  f.mio.LoadFramesFromFile(avi);
+  EXPECT_FALSE(f.mio.Aborted);
+  ASSERT_EQ(f.grid.EntryCount(), 4);
+  EXPECT_EQ(f.progress, (std::vector<int>{0, 25, 50, 75}));
+  for (int k : {0, 3}) {
+    gfx::TColor c = 0;
+    ASSERT_TRUE(f.grid.PicturePixel(k, 4, 3, c));
+    // ffmpeg's colour source passes through YUV: red comes out a shade short of full.
+    EXPECT_GE(c & 0xFF, 250u) << k;
+    EXPECT_EQ(c >> 8, 0u) << k;
+  }
+  EXPECT_EQ(f.grid.FrameDelay(3), 40);
+  EXPECT_EQ(f.mio.FrameParams(3)->FileName, avi);
 }
 
 }  // namespace
