@@ -58,7 +58,9 @@ void TMainFrm::OpenFrames() {
   pageIndex_ = pageCount_ = picturesInFile_ = 0;
   ox::TOrvexIO& io = Orvex->IOComponent();
   const ox::TOXFileFormat type = io.Params.FileType;
-  if (!io.Aborted && (type == ox::oxffGIF || type == ox::oxffPNG || type == ox::oxffVideo)) {
+  const bool animated = type == ox::oxffGIF || type == ox::oxffPNG || type == ox::oxffVideo ||
+                        ((type == ox::oxffWebP || type == ox::oxffJXL) && ox::FrameCountOf(io.Params) > 1);
+  if (!io.Aborted && animated) {
     if (auto source = ox::OpenFrameSource(currentFile_)) {
       picturesInFile_ = source->FrameCount();
       player_ = std::make_unique<TFramePlayer>(std::make_unique<ox::TFrameSequence>(std::move(source)),

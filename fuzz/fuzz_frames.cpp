@@ -1,4 +1,4 @@
-// Animated GIF and PNG playback: the frame index of either, every frame composed forwards (at most 64),
+// Animated GIF, PNG, WebP and JPEG XL playback: the frame index of each, every frame composed forwards (at most 64),
 // then the first again through the restart points, in a frame store of a few frames.
 #include <algorithm>
 #include <memory>
@@ -7,6 +7,8 @@
 
 #include "imaging/io/APNGFrames.h"
 #include "imaging/io/GIFFrames.h"
+#include "imaging/io/JXLFrames.h"
+#include "imaging/io/WebPFrames.h"
 #include "imaging/io/oxframes.h"
 
 namespace {
@@ -33,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   Play(ox::TGifFrameSource::Open(std::make_unique<ox::TOXMemoryStream>(bytes)));
   Play(ox::TApngFrameSource::Open(std::make_unique<ox::TOXMemoryStream>(bytes)));
+  Play(ox::TWebPFrameSource::Open(std::make_unique<ox::TOXMemoryStream>(bytes)));
+  Play(ox::TJxlFrameSource::Open(std::make_unique<ox::TOXMemoryStream>(bytes)));
   return 0;
 }

@@ -210,13 +210,17 @@ int main(int argc, char** argv) {
     gfx::TDib composed;
     ox::TOXMask alpha;
     std::string reason;
-    if (vc::LoadComposedFrame(in, *options.frame, composed, alpha, reason)) {
+    bool animated = false;
+    if (vc::LoadComposedFrame(in, *options.frame, composed, alpha, reason, animated)) {
       dib = std::move(composed);
       holder.Alpha = std::move(alpha);
       // A composed frame holds any colours its frames had.
       io.Params.GifLeft = io.Params.GifTop = 0;
       io.Params.BitsPerSample = 8;
       io.Params.SamplesPerPixel = 3;
+    } else if (animated) {
+      // Readers that give only the first frame would otherwise have it written for any frame asked for.
+      return Fail(kExitRead, "cannot read frame " + std::to_string(*options.frame) + " of '" + in + "': " + reason);
     }
   }
   if (options.toSrgb && ox::ConvertFromProfile(dib, io.Params.IccProfile)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/JXLFrames.h"
 #include "imaging/io/oxforeign.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -79,6 +80,7 @@ void ReadJxl(TReadCall& call) {
       SetPictureParams(params, int(std::min<uint32_t>(info.xsize, INT32_MAX)),
                        int(std::min<uint32_t>(info.ysize, INT32_MAX)), alpha, int(info.bits_per_sample));
       params.ExifOrientation = int(info.orientation);
+      params.GifImageCount = info.have_animation ? JxlAnimationFrames(bytes.data(), bytes.size()) : 1;
       if (!gfx::ImageSizeAllowed(params.Width, params.Height, 32)) {
         FailUnsupported(call.Progress, "JPEG XL: the picture is too large");
         return;

@@ -57,6 +57,8 @@ struct Reader {
   uint8_t bkgd[6] = {};
   size_t bkgdSize = 0;
   bool hasBkgd = false;
+  // The frames an animated PNG announces in its acTL chunk, 0 for a plain one.
+  int animationFrames = 0;
   std::vector<uint8_t> pixels;  // one row, or every row of an interlaced picture that needs conversion
   bool dataEnded = false;       // the stream had fewer bytes than the library asked for
   std::string message;          // the library's text for its error
@@ -80,6 +82,13 @@ constexpr int64_t kPngDataPiece = PNG_IDAT_READ_SIZE;
 
 int ReadChunk(png_structp png, png_unknown_chunkp chunk) {
   auto* r = static_cast<Reader*>(png_get_user_chunk_ptr(png));
+  constexpr size_t kAnimationControlBytes = 8;
+  if (std::memcmp(chunk->name, "acTL", 4) == 0 && chunk->size >= kAnimationControlBytes) {
+    const uint8_t* d = chunk->data;
+    const uint32_t frames = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+    r->animationFrames = int(std::min<uint32_t>(frames, INT32_MAX));
+    return 1;
+  }
   if (std::memcmp(chunk->name, "bKGD", 4) != 0) return 0;
   r->bkgdSize = std::min(chunk->size, sizeof r->bkgd);
   // An empty chunk comes with no data pointer at all.
@@ -290,6 +299,7 @@ int StorePngParams(const Reader& r, const TPngLayout& l, TIOParamsVals& params) 
     case PNG_COLOR_TYPE_RGB_ALPHA: params.SamplesPerPixel = 4; break;
     default: params.SamplesPerPixel = 1; break;
   }
+  params.GifImageCount = r.animationFrames;
   params.DpiX = DpiFromPpm(png_get_x_pixels_per_meter(r.png, r.info), params.ScreenDpiX);
   params.DpiY = DpiFromPpm(png_get_y_pixels_per_meter(r.png, r.info), params.ScreenDpiY);
   params.FreeColorMap();

@@ -58,19 +58,30 @@ void ReadVideo(TReadCall& call) {
 
 std::unique_ptr<TVideoFrameSource> TVideoFrameSource::Open(std::unique_ptr<TOXStream> stream, std::string& reason) {
   if (!stream) return nullptr;
-  std::unique_ptr<TVideoFrameSource> source(new TVideoFrameSource());
-  source->stream_ = std::move(stream);
-  source->reader_ = platform::OpenVideo(BytesOf(*source->stream_), reason);
-  if (!source->reader_) return nullptr;
-  if (!CanvasAllowed(source->reader_->Width(), source->reader_->Height())) {
+  // The reader reads through the stream, so the stream goes with the source and outlives the reader.
+  auto reader = platform::OpenVideo(BytesOf(*stream), reason);
+  if (!reader) return nullptr;
+  auto source = FromReader(std::move(reader), reason);
+  if (source) source->stream_ = std::move(stream);
+  return source;
+}
+
+std::unique_ptr<TVideoFrameSource> TVideoFrameSource::FromReader(std::unique_ptr<platform::TVideoReader> reader,
+                                                                 std::string& reason) {
+  if (!reader) return nullptr;
+  if (!CanvasAllowed(reader->Width(), reader->Height())) {
     reason = "its frames are too large to play";
     return nullptr;
   }
+  std::unique_ptr<TVideoFrameSource> source(new TVideoFrameSource());
+  source->reader_ = std::move(reader);
   TFrameInfo& info = source->info_;
   info.width = source->reader_->Width();
   info.height = source->reader_->Height();
   info.delayMs = source->reader_->FrameDelayMs();
-  info.opaque = true;  // each frame covers the canvas: any frame can be shown without the ones before it
+  // Each frame covers the canvas: any frame can be shown without the ones before it, and is copied whole.
+  info.opaque = true;
+  info.blend = TFrameBlend::fbSource;
   return source;
 }
 

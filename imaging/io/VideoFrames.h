@@ -15,6 +15,10 @@ class TVideoFrameSource : public TFrameSource {
  public:
   // Null with the reason when the stream holds no video this build can decode.
   static std::unique_ptr<TVideoFrameSource> Open(std::unique_ptr<TOXStream> stream, std::string& reason);
+  // Over a reader already open (a stand-in for the platform's, in tests); null with the reason when its frames
+  // are too large to play.
+  static std::unique_ptr<TVideoFrameSource> FromReader(std::unique_ptr<platform::TVideoReader> reader,
+                                                       std::string& reason);
 
   int CanvasWidth() const override { return info_.width; }
   int CanvasHeight() const override { return info_.height; }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/io/WebPFrames.h"
 #include "imaging/io/oxforeign.h"
 #include "imaging/io/oxwriteprep.h"
 #include "platform/gfx/SizeGuard.h"
@@ -93,6 +94,7 @@ void ReadWebP(TReadCall& call) {
   SetPictureParams(params, f.width, f.height, alpha);
   params.WebpLossless = f.format == 2;
   ReadMetadata(data, params);
+  params.GifImageCount = f.has_animation ? WebPAnimationFrames(bytes.data(), bytes.size()) : 1;
   if (call.ParamsOnly) return;
   if (!gfx::ImageSizeAllowed(f.width, f.height, 32)) {
     FailUnsupported(call.Progress, "WebP: the picture is too large");

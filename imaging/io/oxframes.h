@@ -125,8 +125,8 @@ class TFrameSequence {
   int64_t cachedBytes_ = 0;
 };
 
-// The frames of an animated GIF or PNG, or of a video, by the file's content; null for a file of one picture, or one that
-// cannot be read.
+// The frames of an animated GIF, PNG, WebP or JPEG XL, or of a video, by the file's content; null for a file
+// of one picture, or one that cannot be read.
 std::unique_ptr<TFrameSource> OpenFrameSource(const std::string& fileName);
 
 }  // namespace ox

@@ -712,7 +712,9 @@ TOXFileFormat DetectFileFormat(const std::string& fileName, bool useExtension) {
 }
 
 int FrameCountOf(const TIOParamsVals& p) {
-  if (p.FileType == oxffGIF || p.FileType == oxffVideo) return std::max(p.GifImageCount, 1);
+  if (p.FileType == oxffGIF || p.FileType == oxffVideo || p.FileType == oxffPNG || p.FileType == oxffWebP ||
+      p.FileType == oxffJXL)
+    return std::max(p.GifImageCount, 1);
   if (p.FileType == oxffTIFF) return std::max(p.TiffImageCount, 1);
   return 1;
 }

@@ -1,12 +1,17 @@
-// Frames and pages into grid entries: GIF and PNG frames composed on their canvas from one index of the
-// file, TIFF pages one by one; each entry's record follows the grid's inserts and deletes.
+// Frames and pages into grid entries: GIF, PNG, WebP and JPEG XL frames composed on their canvas from one
+// index of the file, TIFF pages one by one, video frames within a budget; each entry's record follows the
+// grid's inserts and deletes.
 #include "imaging/view/OrvexMIO.h"
 
 #include <algorithm>
 
 #include "imaging/io/APNGFrames.h"
 #include "imaging/io/GIFFrames.h"
+#include "imaging/io/JXLFrames.h"
 #include "imaging/io/TIFFFilt.h"
+#include "imaging/io/VideoFrames.h"
+#include "imaging/io/WebPFrames.h"
+#include "imaging/io/oxmodernformats.h"
 #include "imaging/io/oxregistry.h"
 #include "imaging/view/OrvexMView.h"
 
@@ -26,6 +31,12 @@ std::unique_ptr<TOXStream> OpenRead(const std::string& fileName) {
   } catch (...) {
     return nullptr;
   }
+}
+
+bool IsFilmExtension(const std::string& ext) {
+  for (const char* film : {".avi", ".mp4", ".m4v", ".mkv", ".webm", ".mov"})
+    if (ext == film) return true;
+  return false;
 }
 
 }  // namespace
@@ -72,7 +83,10 @@ void TOrvexMIO::LoadFramesFromFile(const std::string& fileName) {
   const std::string ext = LowerExtension(fileName);
   if (ext == ".gif") LoadGifFrames(fileName);
   else if (ext == ".png") LoadApngFrames(fileName);
+  else if (ext == ".webp") LoadWebPFrames(fileName);
+  else if (ext == ".jxl") LoadJxlFrames(fileName);
   else if (ext == ".tif" || ext == ".tiff") LoadTiffPages(fileName);
+  else if (IsFilmExtension(ext)) LoadAviFrames(fileName);
 }
 
 bool TOrvexMIO::InsertFrame(int index, const gfx::TDib& picture, int delayMs, gfx::TColor back) {
@@ -119,17 +133,30 @@ void TOrvexMIO::LoadGifFrames(std::unique_ptr<TOXStream> stream) {
 }
 
 void TOrvexMIO::LoadApngFrames(const std::string& fileName) {
+  std::unique_ptr<TOXStream> stream = OpenRead(fileName);
+  LoadPlainFrames(stream ? TApngFrameSource::Open(std::move(stream)) : nullptr, oxffPNG);
+}
+
+void TOrvexMIO::LoadWebPFrames(const std::string& fileName) {
+  std::unique_ptr<TOXStream> stream = OpenRead(fileName);
+  LoadPlainFrames(stream ? TWebPFrameSource::Open(std::move(stream)) : nullptr, oxffWebP);
+}
+
+void TOrvexMIO::LoadJxlFrames(const std::string& fileName) {
+  std::unique_ptr<TOXStream> stream = OpenRead(fileName);
+  LoadPlainFrames(stream ? TJxlFrameSource::Open(std::move(stream)) : nullptr, oxffJXL);
+}
+
+void TOrvexMIO::LoadPlainFrames(std::unique_ptr<TFrameSource> source, TOXFileFormat fileType) {
   Aborted = false;
   if (!grid_) return;
-  std::unique_ptr<TOXStream> stream = OpenRead(fileName);
-  auto source = stream ? TApngFrameSource::Open(std::move(stream)) : nullptr;
   if (!source) {
     Aborted = true;
     return;
   }
-  TFrameSequence frames(std::move(source), 0);
+  TFrameSequence frames(std::move(source), 0);  // frames go to the grid's store: none kept here
   LoadComposedFrames(frames, [&](int i, const gfx::TDib& picture, TIOParamsVals& p) {
-    p.FileType = oxffPNG;
+    p.FileType = fileType;
     p.Width = picture.Width();
     p.Height = picture.Height();
     p.BitsPerSample = 8;
@@ -162,6 +189,62 @@ void TOrvexMIO::LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& r
     p.GifImageIndex = p.TiffImageIndex = index;
     p.FileName.clear();
     Progress(i, count);
+  }
+  Finish();
+}
+
+void TOrvexMIO::LoadAviFrames(const std::string& fileName) {
+  Aborted = false;
+  if (!grid_) return;
+  std::string reason;
+  std::unique_ptr<TOXStream> stream = OpenRead(fileName);
+  LoadVideoFrames(stream ? TVideoFrameSource::Open(std::move(stream), reason) : nullptr, fileName);
+}
+
+void TOrvexMIO::LoadVideoFrames(std::unique_ptr<TFrameSource> source, const std::string& fileName) {
+  Aborted = false;
+  if (!grid_) return;
+  if (!source) {
+    Aborted = true;
+    return;
+  }
+  // The count a film's header states is not trusted for storage: the pictures read are bounded by the budget,
+  // and a film that ends sooner ends the load there.
+  const int stated = source->FrameCount();
+  const int64_t frameBytes = std::max<int64_t>(1, int64_t(source->CanvasWidth()) * source->CanvasHeight() * 3);
+  const int64_t affordable = std::max<int64_t>(1, VideoBudgetBytes / frameBytes);
+  const int limit = int(std::min<int64_t>({stated, kMaxVideoFrames, affordable}));
+  TFrameSequence frames(std::move(source), 0);
+  // A film's frame time as its stream gives it; one without a rate shows each frame 100 ms.
+  const int delay = limit > 0 && frames.Info(0).delayMs > 0 ? frames.Info(0).delayMs : kTinyFrameDelayMs;
+  int index = std::max(grid_->SelectedIndex(), 0);
+  gfx::TDib picture;
+  TOXMask alpha;
+  for (int i = 0; i < limit && !Aborted; ++i, ++index) {
+    std::string reason;
+    const TComposedFrame* composed = frames.Frame(i, reason);
+    if (!composed) {
+      Aborted = true;
+      break;
+    }
+    TFrameSequence::ToPicture(*composed, picture, alpha);
+    if (!InsertFrame(index, picture, delay, grid_->Background())) {
+      Aborted = true;
+      break;
+    }
+    if (i == 0 && limit > 1) grid_->ReserveBlocks(picture.Width(), picture.Height(), limit - 1, picture.BitsPerPixel());
+    TIOParamsVals& p = *params_[size_t(index)];
+    p.FileType = oxffVideo;
+    p.FileName = fileName;
+    p.Width = picture.Width();
+    p.Height = picture.Height();
+    p.BitsPerSample = 8;
+    p.SamplesPerPixel = 3;
+    p.DpiX = p.ScreenDpiX;
+    p.DpiY = p.ScreenDpiY;
+    p.FreeColorMap();
+    p.GifImageIndex = p.TiffImageIndex = index;
+    Progress(i, limit);
   }
   Finish();
 }

@@ -1,7 +1,9 @@
-// TOrvexMIO: reads every frame of an animated GIF or PNG (composed as shown) and every page of a TIFF into
-// consecutive entries of a thumbnail grid, keeping each entry's own parameter record in step with the grid.
+// TOrvexMIO: reads every frame of an animated GIF, PNG, WebP or JPEG XL (composed as shown), every page of a
+// TIFF and every frame of a film into consecutive entries of a thumbnail grid, keeping each entry's own
+// parameter record in step with the grid.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@ namespace ox {
 
 class TOrvexMView;
 class TFrameSequence;
+class TFrameSource;
 
 class TOrvexMIO {
  public:
@@ -38,13 +41,25 @@ class TOrvexMIO {
   int FrameParamsCount() const { return int(params_.size()); }
   TIOParamsVals* Params(int index) { return FrameParams(index); }
 
-  // By the lower-cased extension: ".gif" and ".png" frames, ".tif"/".tiff" pages; anything else does nothing.
+  // By the lower-cased extension: ".gif", ".png", ".webp" and ".jxl" frames, ".tif"/".tiff" pages, the
+  // frames of ".avi" and the other films; anything else does nothing.
   void LoadFramesFromFile(const std::string& fileName);
   void LoadFromFile(const std::string& fileName) { LoadFramesFromFile(fileName); }
   // The frames are inserted before the grid's current entry (or at 0), in file order.
   void LoadGifFrames(const std::string& fileName);
   void LoadGifFrames(std::unique_ptr<TOXStream> stream);
   void LoadApngFrames(const std::string& fileName);
+  void LoadWebPFrames(const std::string& fileName);
+  void LoadJxlFrames(const std::string& fileName);
+  // Every frame of a video (AVI, or any film the platform's decoder opens) as a 24-bit picture, each shown for
+  // the stream's frame time; at most VideoBudgetBytes of pictures and kMaxVideoFrames frames are read,
+  // whatever count the file states.
+  void LoadAviFrames(const std::string& fileName);
+  // The same from a source already open, `fileName` going into the records.
+  void LoadVideoFrames(std::unique_ptr<TFrameSource> source, const std::string& fileName);
+  static constexpr int64_t kDefaultVideoBudgetBytes = int64_t(1) << 30;
+  static constexpr int kMaxVideoFrames = 100000;
+  int64_t VideoBudgetBytes = kDefaultVideoBudgetBytes;
   void LoadTiffPages(const std::string& fileName);
   void LoadTiffPages(TOXStream& stream);
   // The parameters dialog for entry `index` with the page flags `pages`; true when closed with OK.
@@ -64,6 +79,8 @@ class TOrvexMIO {
   using TFrameRecord = std::function<TFrameLook(int frame, const gfx::TDib& picture, TIOParamsVals& params)>;
   // Every frame of the sequence into consecutive entries from the selected one.
   void LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record);
+  // Every frame of a file whose frames carry no record of their own (PNG, WebP, JPEG XL).
+  void LoadPlainFrames(std::unique_ptr<TFrameSource> source, TOXFileFormat fileType);
   void Progress(int done, int count);
   void Finish();
 

@@ -131,6 +131,10 @@ bool TOrvexMView::StorePicture(int index, const gfx::TDib& bitmap) {
   return StoreReduced(*e, reduced);
 }
 
+bool TOrvexMView::ReserveBlocks(int width, int height, int count, int bits) {
+  return storeType_ != oxtThumb && store_->ReserveBlocks(width, height, count, bits);
+}
+
 int TOrvexMView::DeliverPending() {
   std::vector<Delivery> arrived;
   {

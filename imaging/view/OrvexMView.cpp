@@ -187,6 +187,11 @@ void TOrvexMView::SetFrameDelay(int index, int ms) {
   if (Entry* e = At(index)) e->frameDelay = ms;
 }
 
+int TOrvexMView::FrameDelay(int index) const {
+  const Entry* e = At(index);
+  return e ? e->frameDelay : 0;
+}
+
 TOXMText* TOrvexMView::TopCaption(int index) { return At(index) ? &At(index)->top : nullptr; }
 TOXMText* TOrvexMView::BottomCaption(int index) { return At(index) ? &At(index)->bottom : nullptr; }
 TOXMText* TOrvexMView::InfoCaption(int index) { return At(index) ? &At(index)->info : nullptr; }

@@ -83,8 +83,13 @@ class TOrvexMView : public TOXView {
   void SetEntryFile(int index, const std::string& fileName);
   // Stores a picture for the entry (reduced to the cell in thumbnail storage); false when it cannot be stored.
   bool StorePicture(int index, const gfx::TDib& bitmap);
+  // Makes room in the store for `count` more whole pictures at once; false when it cannot (they then take room
+  // as they come) or when the grid keeps thumbnails, whose size is the cell's.
+  bool ReserveBlocks(int width, int height, int count, int bits);
   void SetEntryBackColor(int index, gfx::TColor c);
   void SetFrameDelay(int index, int ms);
+  // The entry's time in playback in milliseconds; 0 without the entry.
+  int FrameDelay(int index) const;
   TOXMText* TopCaption(int index);
   TOXMText* BottomCaption(int index);
   TOXMText* InfoCaption(int index);

@@ -81,6 +81,9 @@ class TFfmpegReader final : public TVideoReader {
     codec_.reset(avcodec_alloc_context3(codec));
     if (!codec_ || avcodec_parameters_to_context(codec_.get(), s->codecpar) < 0)
       return Fail(reason, "the video's decoder cannot be set up");
+    // As many decoding threads as the machine has (FFmpeg's own tool does the same): a film's frames come
+    // in order, so the frames decoded ahead are the ones asked for next.
+    codec_->thread_count = 0;
     if (int e = avcodec_open2(codec_.get(), codec, nullptr); e < 0)
       return Fail(reason, "the video's decoder cannot be opened (" + ErrorText(e) + ")");
     width_ = codec_->width;

@@ -127,6 +127,44 @@ TEST_F(TFramesWindowTest, AnAnimatedGifPlaysAsItOpensAndStepsWhenPaused) {
   EXPECT_TRUE(frm->Player()->Playing());
 }
 
+// Animated WebP and JPEG XL play as a GIF does; a still one of either shows no player.
+TEST_F(TFramesWindowTest, AnimatedWebPAndJpegXlPlayAsTheyOpen) {
+  NEED_CONVERT();
+  for (const char* tool : {"img2webp", "cjxl"})
+    if (!codectest::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  StartWithClock();
+  const std::string r = dir / "r.ppm", b = dir / "b.ppm", g = dir / "g.ppm";
+  ASSERT_EQ(std::system(("convert -size 6x4 xc:red " + r + " && convert -size 6x4 xc:blue " + b +
+                         " && convert -size 6x4 xc:lime " + g + " && img2webp -lossless -d 120 " + r + " " + b + " " +
+                         g + " -o " + (dir / "a.webp") + " >/dev/null 2>&1 && img2webp -lossless " + r + " -o " +
+                         (dir / "still.webp") + " >/dev/null 2>&1 && convert -delay 12 " + r + " " + b + " " + g +
+                         " " + (dir / "a.gif") + " && cjxl -d 0 " + (dir / "a.gif") + " " + (dir / "a.jxl") +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (const char* name : {"a.webp", "a.jxl"}) {
+    ASSERT_TRUE(frm->OpenFile(dir / name, app::kOpenCommandSteps)) << name;
+    ASSERT_NE(frm->Player(), nullptr) << name;
+    EXPECT_TRUE(frm->Player()->Playing());
+    EXPECT_EQ(frm->Player()->FrameCount(), 3);
+    EXPECT_EQ(frm->FrameTimer().interval(), 120) << name;
+    EXPECT_TRUE(frm->StatusPanel(1).endsWith("/ frame 1/3")) << frm->StatusPanel(1).toStdString();
+    EXPECT_EQ(Pixel(2, 2), kRed) << name;
+    TickAt(now + 120);
+    EXPECT_EQ(Pixel(2, 2), kBlue) << name;
+    Click("PlayPauseItem");
+    Click("NextFrameItem");
+    EXPECT_EQ(Pixel(2, 2), kGreen) << name;
+    Click("PrevFrameItem");
+    Click("PrevFrameItem");
+    EXPECT_EQ(Pixel(2, 2), kRed) << name;
+    EXPECT_FALSE(frm->ImageModified);
+  }
+  ASSERT_TRUE(frm->OpenFile(dir / "still.webp", app::kOpenCommandSteps));
+  EXPECT_EQ(frm->Player(), nullptr);
+  EXPECT_FALSE(Enabled("PlayPauseItem"));
+}
+
 TEST_F(TFramesWindowTest, AGifOnTheCommandLinePlaysFromTheStart) {
   NEED_CONVERT();
   Start({MakeAnimation(dir)});

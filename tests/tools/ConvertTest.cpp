@@ -257,6 +257,34 @@ TEST(Convert, FramesOfAnAnimationComposedWithTheirDelays) {
   EXPECT_NE(Convert("--frame 3 " + gif + " " + dir / "f3.ppm").status, 0);
 }
 
+TEST(Convert, FramesOfAnAnimatedWebPAndJpegXl) {
+  for (const std::string tool : {"convert", "img2webp", "cjxl"})
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  testsupport::TTempDir dir;
+  const std::string r = dir / "r.ppm", b = dir / "b.ppm";
+  ASSERT_EQ(std::system(("convert -size 5x3 xc:red " + r + " && convert -size 5x3 xc:blue " + b +
+                         " && img2webp -lossless -d 80 " + r + " -d 30 " + b + " -o " + (dir / "a.webp") +
+                         " >/dev/null 2>&1 && convert -delay 8 " + r + " -delay 3 " + b + " " + (dir / "a.gif") +
+                         " && cjxl -d 0 " + (dir / "a.gif") + " " + (dir / "a.jxl") + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (const char* name : {"a.webp", "a.jxl"}) {
+    const TRun info = Convert("--info " + (dir / name));
+    EXPECT_EQ(info.status, 0) << name;
+    EXPECT_NE(info.output.find("Frames: 2\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Frame delays (ms): 80 30\n"), std::string::npos) << info.output;
+    const std::string out = dir / "f1.ppm";
+    const TRun run = Convert("--frame 1 " + (dir / name) + " " + out);
+    ASSERT_EQ(run.status, 0) << name << run.output;
+    std::system(("convert " + out + " -depth 8 rgb:" + (dir / "ours.rgb") + " && convert " + b + " -depth 8 rgb:" +
+                 (dir / "theirs.rgb"))
+                    .c_str());
+    EXPECT_EQ(testsupport::ReadFile(dir / "ours.rgb"), testsupport::ReadFile(dir / "theirs.rgb")) << name;
+    EXPECT_NE(Convert("--frame 2 " + (dir / name) + " " + out).status, 0) << name;
+  }
+}
+
 TEST(Convert, TransparencyFollowsThePictureIntoAFormatThatHoldsIt) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
   testsupport::TTempDir dir;

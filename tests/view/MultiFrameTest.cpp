@@ -1,10 +1,12 @@
-// TOrvexMIO: GIF frames (composed) and TIFF pages into grid entries before the current one, each with its own
-// record kept in step with the grid's inserts and deletes; progress, stopping, unreadable files.
+// TOrvexMIO: GIF, WebP and JPEG XL frames (composed) and TIFF pages into grid entries before the current one,
+// each with its own record kept in step with the grid's inserts and deletes; progress, stopping, unreadable
+// files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "imaging/io/oxmodernformats.h"
 #include "imaging/io/oxparamspages.h"
 #include "imaging/model/oxthreadpool.h"
 #include "imaging/view/OrvexMIO.h"
@@ -127,6 +129,34 @@ TEST(MultiFrame, TiffPagesEachBecomeAnEntry) {
     EXPECT_EQ(g.mio.FrameParams(i)->TiffImageIndex, i);
   }
   EXPECT_EQ(g.Pixel(2, 0, 0), kBlue);
+}
+
+TEST(MultiFrame, WebPAndJpegXlFramesEachBecomeAnEntryWithItsDelay) {
+  NEED_CONVERT();
+  for (const std::string tool : {"img2webp", "cjxl"})
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  testsupport::TTempDir dir;
+  const std::string r = dir / "r.ppm", b = dir / "b.ppm";
+  ASSERT_EQ(std::system(("convert -size 4x3 xc:red " + r + " && convert -size 4x3 xc:blue " + b +
+                         " && img2webp -lossless -d 70 " + r + " -d 5 " + b + " -o " + (dir / "a.webp") +
+                         " >/dev/null 2>&1 && convert -delay 7 " + r + " -delay 1 " + b + " " + (dir / "a.gif") +
+                         " && cjxl -d 0 " + (dir / "a.gif") + " " + (dir / "a.jxl") + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (const auto& [name, type] : {std::pair{"a.webp", oxffWebP}, {"a.jxl", oxffJXL}}) {
+    TGrid g;
+    g.mio.LoadFramesFromFile(dir / name);
+    EXPECT_FALSE(g.mio.Aborted) << name;
+    ASSERT_EQ(g.grid.EntryCount(), 2) << name;
+    EXPECT_EQ(g.Pixel(0, 3, 2), kRed);
+    EXPECT_EQ(g.Pixel(1, 3, 2), kBlue);
+    // 70 ms as given; 10 ms or less shows 100 ms, as the main window plays it.
+    EXPECT_EQ(g.grid.FrameDelay(0), 70) << name;
+    EXPECT_EQ(g.grid.FrameDelay(1), 100) << name;
+    EXPECT_EQ(g.mio.FrameParams(1)->FileType, type);
+    EXPECT_EQ(g.mio.FrameParams(1)->Width, 4);
+  }
 }
 
 TEST(MultiFrame, TheParametersDialogEditsTheEntrysOwnRecord) {

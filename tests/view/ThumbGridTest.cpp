@@ -598,7 +598,16 @@ TEST(ThumbGridTest, ThumbnailsCountTheFramesAndPagesOfAFile) {
                          "convert -size 20x10 xc:red xc:blue '" + d + "/p.tif' && "
                          "convert -size 20x10 xc:red '" + d + "/s.gif'").c_str()),
             0);
-  for (const auto& [name, frames] : {std::pair{"a.gif", 3}, {"p.tif", 2}, {"s.gif", 1}}) {
+  std::vector<std::pair<std::string, int>> files{{"a.gif", 3}, {"p.tif", 2}, {"s.gif", 1}};
+  // An animated PNG counts by its acTL chunk, an animated WebP by its frame chunks; a plain PNG is one.
+  if (std::system(("ffmpeg -v quiet -f lavfi -i color=red:s=20x10:r=10 -frames:v 4 -plays 0 -f apng '" + d +
+                   "/a.png' && convert -size 20x10 xc:red '" + d + "/s.png'").c_str()) == 0)
+    files.insert(files.end(), {{"a.png", 4}, {"s.png", 1}});
+  if (std::system(("convert -size 20x10 xc:red '" + d + "/r.ppm' && convert -size 20x10 xc:blue '" + d +
+                   "/b.ppm' && img2webp -lossless '" + d + "/r.ppm' '" + d + "/b.ppm' -o '" + d +
+                   "/a.webp' >/dev/null 2>&1").c_str()) == 0)
+    files.emplace_back("a.webp", 2);
+  for (const auto& [name, frames] : files) {
     TThumbRequest r;
     r.fileName = d + "/" + name;
     const TThumbResult res = LoadThumbnail(r);

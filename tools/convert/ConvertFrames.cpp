@@ -10,8 +10,10 @@ namespace {
 constexpr int kDelaysListed = 16;
 }  // namespace
 
-bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, ox::TOXMask& alpha, std::string& reason) {
+bool LoadComposedFrame(const std::string& fileName, int frame, gfx::TDib& dib, ox::TOXMask& alpha, std::string& reason,
+                       bool& animated) {
   std::unique_ptr<ox::TFrameSource> source = ox::OpenFrameSource(fileName);
+  animated = source != nullptr;
   if (!source) {
     reason = "not an animated picture";
     return false;

@@ -41,7 +41,9 @@ bool PrintInfo(ox::TOrvexIO& io, const std::string& fileName, std::ostream& out)
   if (p.ColorMapCount > 0) out << "Palette entries: " << p.ColorMapCount << "\n";
   if (p.FileType == ox::oxffTIFF) out << "Pages: " << p.TiffImageCount << "\n";
   const bool animated =
-      (p.FileType == ox::oxffGIF || p.FileType == ox::oxffPNG || p.FileType == ox::oxffVideo) && PrintFrames(fileName, out);
+      (p.FileType == ox::oxffGIF || p.FileType == ox::oxffPNG || p.FileType == ox::oxffVideo ||
+       ((p.FileType == ox::oxffWebP || p.FileType == ox::oxffJXL) && ox::FrameCountOf(p) > 1)) &&
+      PrintFrames(fileName, out);
   if (p.FileType == ox::oxffGIF && !animated) out << "Frames: " << p.GifImageCount << "\n";
   Field(out, "EXIF image description", p.ExifImageDescription);
   Field(out, "EXIF make", p.ExifMake);

@@ -55,7 +55,8 @@ extension is unknown.
 
 Reading:
   --page N            TIFF page to read, from 0
-  --frame N           frame of a GIF or animated PNG to read, from 0, composed as it is shown
+  --frame N           frame of an animated GIF, PNG, WebP or JPEG XL or of a video to read, from 0,
+                      composed as it is shown
   --index N           icon or cursor image to read, from 0
   --scale 1|2|4|8     JPEG: decode at 1/1, 1/2, 1/4 or 1/8 size
   --square-pixels     resample a picture whose two resolutions differ (a 204 x 98 dpi fax) to
