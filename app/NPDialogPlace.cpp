@@ -20,7 +20,7 @@ bool TMainFrm::ExecuteInPlace(ox::TOpenOrvexDialog& dialog, const std::string& n
   const bool chosen = dialog.Execute();
   try {
     ini_->BeginUpdate();
-    if (TIniFile::CanHold(dialog.LastFolder())) ini_->WriteString(kDialogs, name + " Folder", dialog.LastFolder());
+    if (!dialog.LastFolder().empty() && TIniFile::CanHold(dialog.LastFolder())) ini_->WriteString(kDialogs, name + " Folder", dialog.LastFolder());
     if (dialog.LastSize().isValid()) {
       ini_->WriteInteger(kDialogs, name + " Width", dialog.LastSize().width());
       ini_->WriteInteger(kDialogs, name + " Height", dialog.LastSize().height());

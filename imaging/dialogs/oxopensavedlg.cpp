@@ -2,6 +2,8 @@
 // save dialog's default suffix and Advanced button.
 #include "imaging/dialogs/oxopensavedlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QTreeView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 
 #include "imaging/dialogs/oxchooserplaces.h"
@@ -31,8 +34,11 @@ constexpr int kFirstWidth = 900, kFirstHeight = 560;
 // The list shows pictures as thumbnails, large enough to tell photos apart, in rows that wrap.
 constexpr int kThumbIcon = 96;
 constexpr int kThumbCellW = 124, kThumbCellH = 132;
-// The detail list's name column: room for a camera's file names with their date.
-constexpr int kNameColumn = 280;
+// The detail list's size, type and date columns: room for "6.33 MiB", "JPEG image", "14/12/2026 12:11";
+// the name takes the rest.
+constexpr int kSizeColumn = 80, kTypeColumn = 100, kDateColumn = 140;
+// The side bar: room for the names of the user's places.
+constexpr int kSideBar = 150;
 
 // The dialog's type list position of its selected entry.
 int SelectedType(const QFileDialog& dialog) {
@@ -117,9 +123,16 @@ void TOXCommonDialog::ShowThumbnails(QFileDialog& dialog) {
     thumbs_->Watch(list->viewport());
   }
   if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
-    tree->header()->resizeSection(0, kNameColumn);
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, kSizeColumn);
+    header->resizeSection(2, kTypeColumn);
+    header->resizeSection(3, kDateColumn);
     thumbs_->Watch(tree->viewport());
   }
+  if (auto* split = dialog.findChild<QSplitter*>("splitter"); split && split->count() == 2)
+    split->setSizes({kSideBar, std::max(kSideBar, dialog.width() - kSideBar)});
 }
 
 void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
