@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 
@@ -144,6 +145,7 @@ void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
   if (previewEnabled_ && grid) {
     pane_ = new TOXPreviewPane(MsgLanguage, &dialog);
     pane_->SetBorderStyle(PreviewBorderStyle);
+    pane_->AlwaysAnimate = AlwaysAnimate;
     grid->addWidget(pane_, 0, grid->columnCount(), grid->rowCount(), 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, pane_, [this](const QString& path) {
       if (pane_) pane_->ShowFile(path.toStdString());
@@ -160,6 +162,10 @@ void TOpenOrvexDialog::Extend(QFileDialog& dialog) {
       if (OnSelectionChange) OnSelectionChange(this);
     });
   }
+  auto* help = new QShortcut(QKeySequence::HelpContents, &dialog);
+  QObject::connect(help, &QShortcut::activated, &dialog, [this] {
+    if (HelpContext != 0 && OnHelp) OnHelp(HelpContext);
+  });
   QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [this] {
     if (OnFolderChange) OnFolderChange(this);
   });

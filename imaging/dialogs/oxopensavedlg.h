@@ -36,6 +36,11 @@ class TOXCommonDialog {
   // Fired once the extra controls are in place, and when the dialog window closes.
   std::function<void(TOXCommonDialog* sender)> OnShow, OnClose;
 
+  // Animated files play in the preview as soon as they are shown, with no play button.
+  bool AlwaysAnimate = false;
+  // A help request (F1) in the dialog runs OnHelp with this topic when it is not 0.
+  int HelpContext = 0;
+  std::function<void(int topic)> OnHelp;
   // The list shows pictures as thumbnails from the desktop's thumbnail cache (made and cached when missing).
   bool ShowThumbnailsInList = true;
   // While shown: the chooser and its preview pane (null when it has none); null otherwise.

@@ -282,8 +282,11 @@ void TOXPreviewPane::Loaded(const TThumbRequest& request, TThumbResult& result) 
   }
   View->Assign(&result.picture);
   PreviewButton->setEnabled(true);
-  // The first frame shows at once; the others are composed only when played.
-  PlayButton->setVisible(result.params && result.params->FileType == oxffGIF && FrameCountOf(*result.params) > 1);
+  // The first frame shows at once; the others are composed only when played. A TIFF's pages are not a film.
+  const bool animated =
+      result.params && result.params->FileType != oxffTIFF && FrameCountOf(*result.params) > 1;
+  PlayButton->setVisible(animated && !AlwaysAnimate);
+  if (animated && AlwaysAnimate) SetPlaying(true);
   const int item = ZoomCombo->currentIndex();
   if (item <= kFitItem) {
     // A reduced picture smaller than the view stays at its size; a larger one is fitted.

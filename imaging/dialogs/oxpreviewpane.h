@@ -49,6 +49,8 @@ class TOXPreviewPane : public QWidget {
   void ShowPreviewWindow();
   // Applies the zoom combo's item.
   void ApplyZoom();
+  // An animated file starts playing as soon as its preview shows, and the play button stays hidden.
+  bool AlwaysAnimate = false;
   // Plays an animated file's frames in the view, one frame composed at a time, or stops.
   void SetPlaying(bool on);
   bool Playing() const { return frames_ != nullptr; }

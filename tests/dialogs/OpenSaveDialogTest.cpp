@@ -269,6 +269,28 @@ TEST_F(PreviewPaneTest, AnimatedGifShowsItsFirstFrameAndPlays) {
   EXPECT_TRUE(pane.PlayButton->isHidden());
 }
 
+TEST_F(PreviewPaneTest, AlwaysAnimatePlaysAtOnceWithoutTheButton) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  pane.AlwaysAnimate = true;
+  const std::string gif = dir / "anim.gif", png = dir / "anim.png", tif = dir / "pages.tif";
+  ASSERT_EQ(std::system(("convert -delay 20 -size 6x4 xc:red xc:blue -loop 0 '" + gif + "'").c_str()), 0);
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  // ImageMagick 6 writes no animated PNG; ffmpeg does.
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=s=16x12:r=5:d=0.6 -f apng -plays 0 '" + png + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("convert -size 6x4 xc:red xc:blue '" + tif + "'").c_str()), 0);
+  const struct {
+    std::string file;
+    bool plays;
+  } cases[] = {{gif, true}, {png, true}, {tif, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    pane.ShowFile(c.file);
+    pane.FinishLoading();
+    EXPECT_EQ(pane.Playing(), c.plays);
+    EXPECT_TRUE(pane.PlayButton->isHidden());
+  }
+}
+
 struct TRestoreHook {
   ~TRestoreHook() { ox::ParamsDialogHook = nullptr; }
 };
@@ -438,6 +460,24 @@ TEST(OpenDialog, TheListShowsThePicturesAsThumbnails) {
   EXPECT_FALSE(dlg.Execute());
   if (cacheBefore.isNull()) qunsetenv("XDG_CACHE_HOME");
   else qputenv("XDG_CACHE_HOME", cacheBefore);
+}
+
+TEST(OpenDialog, HelpOpensTheTopicItIsGiven) {
+  platform::TUiQt ui;
+  ox::TOpenOrvexDialog dlg(ui);
+  std::vector<int> topics;
+  dlg.OnHelp = [&](int topic) { topics.push_back(topic); };
+  for (const int context : {0, 42}) {
+    dlg.HelpContext = context;
+    WhenShown(dlg, [&](QFileDialog& d) {
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      QTest::keyClick(&d, Qt::Key_F1);
+      static_cast<QDialog&>(d).reject();
+    });
+    dlg.Execute();
+  }
+  EXPECT_EQ(topics, std::vector<int>{42});  // none while the topic is 0
 }
 
 TEST(OpenDialog, SelectingAFileInTheListFillsThePreview) {
