@@ -1,4 +1,4 @@
-// JPEG XL reader over libjxl.
+// JPEG XL codec over libjxl: the reader here, the writer in JXLWrite.
 #include "imaging/io/JXLFilt.h"
 
 #ifdef VANTREL_HAVE_JXL
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/JXLWrite.h"
 #include "imaging/io/oxforeign.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -118,6 +119,7 @@ void ReadJxl(TReadCall& call) {
 TBuiltInCodec JxlCodec() {
   TBuiltInCodec c;
   c.Read = ReadJxl;
+  c.Write = WriteJxl;
   c.Detect = DetectJxl;
   return c;
 }
