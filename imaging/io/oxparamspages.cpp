@@ -5,9 +5,20 @@
 
 namespace ox {
 
+namespace {
+
+// The formats over outside libraries have a page only when this build links their writer.
+bool Writable(int page) {
+  if (page < ppgWebP) return true;
+  const TOXFileFormatInfo* rec = FindFormatById(kPageFormat[page]);
+  return rec && rec->WriteProc;
+}
+
+}  // namespace
+
 int PageOfFormat(TOXFileFormat format) {
   for (int i = 0; i < kParamsPageCount; ++i)
-    if (kPageFormat[i] == format) return i;
+    if (kPageFormat[i] == format) return Writable(i) ? i : -1;
   return -1;
 }
 
@@ -15,7 +26,8 @@ std::array<bool, kParamsPageCount> SelectedPages(int flags, TOXFileFormat fileTy
   std::array<bool, kParamsPageCount> pages{};
   const int own = PageOfFormat(fileType);
   for (int i = 0; i < kParamsPageCount; ++i)
-    pages[i] = (flags & ppfAllPages) || (flags & kPageFlag[i]) || ((flags & ppfFileTypePage) && own == i);
+    pages[i] = ((flags & ppfAllPages) || (flags & kPageFlag[i]) || ((flags & ppfFileTypePage) && own == i)) &&
+               Writable(i);
   return pages;
 }
 
@@ -93,6 +105,10 @@ void ClampWriterRanges(TIOParamsData& p) {
   p.GifTop = std::clamp(p.GifTop, 0, kUInt16Max);
   p.GifDelayTime = std::clamp(p.GifDelayTime, 0, kUInt16Max);
   p.PngCompressionLevel = std::clamp(p.PngCompressionLevel, 0, kPngLevelMax);
+  p.WebpQuality = std::clamp(p.WebpQuality, 0, kWebpQualityMax);
+  p.WebpMethod = std::clamp(p.WebpMethod, 0, kWebpMethodMax);
+  p.JxlDistance = std::clamp(p.JxlDistance, kJxlDistanceMin, kJxlDistanceMax);
+  p.JxlEffort = std::clamp(p.JxlEffort, kJxlEffortMin, kJxlEffortMax);
 }
 
 }  // namespace ox
