@@ -58,11 +58,16 @@ constexpr int kDistanceDecimals = 1;
 enum TNewWord { nwLossless, nwMethod, nwDistance, nwEffort };
 QString NewWord(TNewWord word, TMsgLanguage language) {
   static const char* const kWords[][4] = {
-      {"Lossless", "Method (0 fastest, 6 smallest)", "Distance (1 = visually lossless)", "Effort (1 fastest, 9 smallest)"},
-      {"Verlustfrei", "Methode (0 schnell, 6 klein)", "Distanz (1 = visuell verlustfrei)", "Aufwand (1 schnell, 9 klein)"},
-      {"Sans perte", "Méthode (0 rapide, 6 compact)", "Distance (1 = sans perte visible)", "Effort (1 rapide, 9 compact)"},
-      {"Senza perdita", "Metodo (0 veloce, 6 compatto)", "Distanza (1 = senza perdita visibile)", "Sforzo (1 veloce, 9 compatto)"},
-      {"Sin pérdida", "Método (0 rápido, 6 compacto)", "Distancia (1 = sin pérdida visible)", "Esfuerzo (1 rápido, 9 compacto)"}};
+      {"Lossless", "Method (0 fastest, 6 smallest)", "Distance (1 = visually lossless)",
+       "Effort (1 fastest, 9 smallest)"},
+      {"Verlustfrei", "Methode (0 schnell, 6 klein)", "Distanz (1 = visuell verlustfrei)",
+       "Aufwand (1 schnell, 9 klein)"},
+      {"Sans perte", "Méthode (0 rapide, 6 compact)", "Distance (1 = sans perte visible)",
+       "Effort (1 rapide, 9 compact)"},
+      {"Senza perdita", "Metodo (0 veloce, 6 compatto)", "Distanza (1 = senza perdita visibile)",
+       "Sforzo (1 veloce, 9 compatto)"},
+      {"Sin pérdida", "Método (0 rápido, 6 compacto)", "Distancia (1 = sin pérdida visible)",
+       "Esfuerzo (1 rápido, 9 compacto)"}};
   int row = 0;
   switch (language == msSystem ? LanguageOfPrimary(SystemPrimaryLanguage()) : language) {
     case msGerman: row = 1; break;

@@ -101,12 +101,14 @@ void WriteJxl(TOXStream& stream, gfx::TDib& dib, TIOParamsVals& params, TProgres
   progress.Report(50);
   std::vector<uint8_t> out;
   if (!ok || !Encode(enc.get(), out)) {
-    FailUnsupported(progress, "JPEG XL: the encoder failed (error " + std::to_string(int(JxlEncoderGetError(enc.get()))) + ")");
+    const int error = int(JxlEncoderGetError(enc.get()));
+    FailUnsupported(progress, "JPEG XL: the encoder failed (error " + std::to_string(error) + ")");
     return;
   }
   if (progress.IsAborted()) return;
   TOXWriter writer(stream);
-  if (!writer.Write(out.data(), int64_t(out.size()))) FailOutput(progress, "JPEG XL: the file could not be written whole");
+  if (!writer.Write(out.data(), int64_t(out.size())))
+    FailOutput(progress, "JPEG XL: the file could not be written whole");
 }
 
 }  // namespace ox
