@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "imaging/io/oxio.h"
+
 namespace ox {
 
 namespace {
@@ -20,6 +22,13 @@ int PageOfFormat(TOXFileFormat format) {
   for (int i = 0; i < kParamsPageCount; ++i)
     if (kPageFormat[i] == format) return Writable(i) ? i : -1;
   return -1;
+}
+
+int PageOfExtension(const std::string& ext) {
+  const TOXFileFormat builtIn = SaveFormatOfExtension(ext);
+  if (builtIn != oxffUnknown) return PageOfFormat(builtIn);
+  const TOXFileFormatInfo* rec = ext.size() > 1 ? FindFormatByExtension(ext.substr(1)) : nullptr;
+  return rec && rec->WriteProc ? PageOfFormat(rec->FormatId) : -1;
 }
 
 std::array<bool, kParamsPageCount> SelectedPages(int flags, TOXFileFormat fileType) {

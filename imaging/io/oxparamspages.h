@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "imaging/io/oxioparams.h"
 #include "imaging/io/oxmodernformats.h"
@@ -25,6 +26,8 @@ constexpr int kPageFlag[kParamsPageCount] = {ppfJPEG, ppfTIFF, ppfGIF, ppfBMP, p
 
 // The page of a format, or -1 when it has no settings (or no writer in this build).
 int PageOfFormat(TOXFileFormat format);
+// The page of the format a save to a name with extension `ext` (".jxl", lower case) writes, or -1.
+int PageOfExtension(const std::string& ext);
 // Which pages `flags` shows for a record of `fileType`; none at all means the dialog is not shown. A page of
 // a format this build cannot write is never shown.
 std::array<bool, kParamsPageCount> SelectedPages(int flags, TOXFileFormat fileType);

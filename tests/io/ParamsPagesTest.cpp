@@ -35,6 +35,11 @@ TEST(ParamsPages, SelectionByFlagsAndFileType) {
   // Formats that are read but never written have no page.
   EXPECT_EQ(PageOfFormat(oxffHEIF), -1);
   EXPECT_EQ(PageOfFormat(oxffJXL), jxl == '1' ? ppgJXL : -1);
+  // A save's name finds the page of the format it writes, built in or registered.
+  const struct { const char* ext; int page; } names[] = {
+      {".jpeg", ppgJPEG}, {".fax", ppgTIFF}, {".jxl", jxl == '1' ? ppgJXL : -1}, {".webp", webp == '1' ? ppgWebP : -1},
+      {".ppm", -1},       {".ico", -1},      {".heic", -1},                        {"", -1}};
+  for (const auto& n : names) EXPECT_EQ(PageOfExtension(n.ext), n.page) << n.ext;
 }
 
 TEST(ParamsPages, ColourListsBothWays) {
