@@ -63,7 +63,7 @@ const char* UsageText() {
        vantrel-convert --info INPUT
 
 Converts INPUT to OUTPUT; the output format follows OUTPUT's extension (.bmp .pbm .pgm .ppm .pxm .pcx
-.tga .gif .tif .jpg .png .webp ...). The input format follows INPUT's extension, or its content when the
+.tga .gif .tif .jpg .png .webp .jxl ...). The input format follows INPUT's extension, or its content when the
 extension is unknown.
 
 Reading:
