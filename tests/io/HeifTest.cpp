@@ -172,6 +172,35 @@ TEST_F(Heif, AnExifOrientationBesideTheBoxesTurnsNothingAgain) {
   }
 }
 
+// The thumbnails' reduced read takes the file's own thumbnail when it covers the size asked for.
+TEST_F(Heif, AReducedReadTakesTheFilesThumbnailWhenItCovers) {
+  if (!HaveTool("heif-enc")) GTEST_SKIP() << "heif-enc missing (libheif-examples)";
+  WriteSource(Path("src.png"), 160, 120, false, true);
+  ASSERT_TRUE(Run("heif-enc -q 90 -t 64 " + Path("src.png") + " -o " + Path("t.heic")));
+  const auto file = ReadFile(Path("t.heic"));
+  struct Case { int wantW, wantH, scaleMode, width, height; } cases[] = {
+      {40, 30, 0, 64, 48}, {64, 48, 0, 64, 48}, {100, 75, 0, 160, 120}, {40, 30, 1, 160, 120}};
+  for (const auto& c : cases) {
+    TDecoded d;
+    d.params.JpegScaleMode = uint8_t(c.scaleMode);
+    d.params.Width = c.wantW, d.params.Height = c.wantH;
+    TOXMemoryStream s(file);
+    TProgressRec progress;
+    TReadCall call{s, &d.dib, d.params, progress};
+    call.AlphaMask = &d.mask;
+    RunCodecRead(*Codec(oxffHEIF), oxffHEIF, call);
+    ASSERT_FALSE(progress.IsAborted()) << c.wantW;
+    EXPECT_EQ(d.dib.Width(), c.width) << c.wantW << " mode " << c.scaleMode;
+    EXPECT_EQ(d.dib.Height(), c.height) << c.wantW << " mode " << c.scaleMode;
+    // The thumbnail is the same picture, smaller: its centre has the source's colour there.
+    const TDecoded source = ReadPng(Path("src.png"));
+    const gfx::TColor a = d.dib.GetPixelColor(c.width / 2, c.height / 2), b = source.dib.GetPixelColor(80, 60);
+    int diff = 0;
+    for (int shift : {0, 8, 16}) diff += std::abs(int((a >> shift) & 255) - int((b >> shift) & 255));
+    EXPECT_LE(diff, 24) << c.wantW;
+  }
+}
+
 TEST_F(Heif, DamagedFilesEndWithAReason) {
   if (!HaveTool("avifenc")) GTEST_SKIP() << "avifenc missing (libavif-bin)";
   WriteSource(Path("src.png"), 30, 20, true);
