@@ -37,6 +37,7 @@ bench: deps
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 	bench/compare build/release
 	bench/thumbs-compare build/release
+	FORMAT=heic bench/thumbs-compare build/release
 	bench/viewer-compare build/release
 
 # Every fuzz target over its seeds, then 20 seconds of new inputs each (clang only); fails on any finding.

@@ -59,7 +59,7 @@ bool TMainFrm::SaveItemClick() {
 // its size, before the file is written; Cancel there cancels the save. Formats without options, and a
 // program without the dialog, go on at once.
 bool TMainFrm::AskSaveOptions(const std::string& path) {
-  const int page = ox::PageOfFormat(ox::SaveFormatOfExtension(ox::LowerExtension(path)));
+  const int page = ox::PageOfExtension(ox::LowerExtension(path));
   if (page < 0 || !ox::ParamsDialogHook) return true;
   ox::TOrvexIO& io = Orvex->IOComponent();
   io.PreviewsParams |= ox::ioppDefaultLockPreview;

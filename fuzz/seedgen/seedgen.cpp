@@ -1,5 +1,6 @@
 // Writes small pictures of every built-in format through the library's writers, with the options that
-// change the written structure (compression, versions, progressive, metadata, header blocks): fuzz seeds.
+// change the written structure (compression, versions, progressive, metadata, header blocks), and a sample
+// DNG: fuzz seeds.
 // Usage: fuzz_seedgen <folder>; files go to <folder>/<target>/.
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "imaging/io/TIFFLzw.h"
 #include "imaging/io/oxio.h"
 #include "imaging/proc/oxclipdib.h"
+#include "tests/support/DngSample.h"
 
 namespace {
 
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
   put("fuzz_jpeg", "gen-gray.jpg", Save(ox::oxffJPEG, PF::pf8bit, false, [](auto& p) { p.SamplesPerPixel = 1; }));
   put("fuzz_jpeg", "gen-block.jpg", Save(ox::oxffJPEG, PF::pf24bit, true));
   put("fuzz_jpeg", "gen-exif-iptc.jpg", Save(ox::oxffJPEG, PF::pf24bit, false, withMetadata));
+  // Camera RAW: a DNG mosaic alone (full decode), and behind a JPEG preview as cameras write them.
+  put("fuzz_raw", "gen-mosaic.dng", dngsample::MakeDng({}, 0, 0, 6));
+  put("fuzz_raw", "gen-preview.dng", dngsample::MakeDng(Save(ox::oxffJPEG, PF::pf24bit, false), 13, 7, 1));
   // Settings files: sections, keys, comments, odd spacing and line ends.
   const std::string ini =
       "; comment\n[View]\nZoom=100\n  Fit = 1 \r\n[ Recent ]\nFile0=/tmp/a b.jpg\n#x\n=novalue\nnoequals\n[Empty]\n";

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,7 +48,36 @@ enum TWord {
   wApply = 120
 };
 
-const char* const kPageCaptions[kParamsPageCount] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA"};
+const char* const kPageCaptions[kParamsPageCount] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA", "WebP",
+                                                     "JPEG XL"};
+constexpr double kDistanceStep = 0.1;
+constexpr int kDistanceDecimals = 1;
+
+// Captions of the pages of the newer formats, which the word table has no numbers for; in the dialog's
+// language, English where no translation exists.
+enum TNewWord { nwLossless, nwMethod, nwDistance, nwEffort };
+QString NewWord(TNewWord word, TMsgLanguage language) {
+  static const char* const kWords[][4] = {
+      {"Lossless", "Method (0 fastest, 6 smallest)", "Distance (1 = visually lossless)",
+       "Effort (1 fastest, 9 smallest)"},
+      {"Verlustfrei", "Methode (0 schnell, 6 klein)", "Distanz (1 = visuell verlustfrei)",
+       "Aufwand (1 schnell, 9 klein)"},
+      {"Sans perte", "Méthode (0 rapide, 6 compact)", "Distance (1 = sans perte visible)",
+       "Effort (1 rapide, 9 compact)"},
+      {"Senza perdita", "Metodo (0 veloce, 6 compatto)", "Distanza (1 = senza perdita visibile)",
+       "Sforzo (1 veloce, 9 compatto)"},
+      {"Sin pérdida", "Método (0 rápido, 6 compacto)", "Distancia (1 = sin pérdida visible)",
+       "Esfuerzo (1 rápido, 9 compacto)"}};
+  int row = 0;
+  switch (language == msSystem ? LanguageOfPrimary(SystemPrimaryLanguage()) : language) {
+    case msGerman: row = 1; break;
+    case msFrench: row = 2; break;
+    case msItalian: row = 3; break;
+    case msSpanish: row = 4; break;
+    default: break;
+  }
+  return QString::fromUtf8(kWords[row][word]);
+}
 
 // The preview of a large picture shows its centre and scales the size up; said on the page in the dialog's
 // language, English where no translation exists.
@@ -136,7 +166,7 @@ TfIOPreviews::TfIOPreviews(TOrvexIO& io, QWidget* parent) : QDialog(parent), io_
   pages_ = new QTabWidget(this);
   pages_->setTabPosition(QTabWidget::South);
   pageWidgets_ = {MakeJpegPage(), MakeTiffPage(), MakeGifPage(), MakeBmpPcxPage(Bmp, false),
-                  MakeBmpPcxPage(Pcx, true), MakePngPage(), MakeTgaPage()};
+                  MakeBmpPcxPage(Pcx, true), MakePngPage(), MakeTgaPage(), MakeWebpPage(), MakeJxlPage()};
   for (int i = 0; i < kParamsPageCount; ++i) {
     AddSizes(pageWidgets_[i], TParamsPage(i));
     pages_->addTab(pageWidgets_[i], kPageCaptions[i]);
@@ -561,6 +591,75 @@ QWidget* TfIOPreviews::MakeTgaPage() {
   return page;
 }
 
+QWidget* TfIOPreviews::MakeWebpPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  Webp.Lossless = new QCheckBox(NewWord(nwLossless, io_.MsgLanguage), page);
+  g->addWidget(Webp.Lossless, 0, 0, 1, 2);
+  g->addWidget(new QLabel(Colon(wQuality), page), 1, 0);
+  Webp.Quality = new QSpinBox(page);
+  Webp.Quality->setRange(0, kWebpQualityMax);
+  g->addWidget(Webp.Quality, 1, 1);
+  g->addWidget(new QLabel(NewWord(nwMethod, io_.MsgLanguage) + ":", page), 2, 0);
+  Webp.Method = new QSpinBox(page);
+  Webp.Method->setRange(0, kWebpMethodMax);
+  g->addWidget(Webp.Method, 2, 1);
+  g->setRowStretch(3, 1);
+  connect(Webp.Lossless, &QCheckBox::clicked, this, [this](bool on) {
+    if (!changesEnabled_) return;
+    working_.WebpLossless = on;
+    // Quality only shapes lossy files; lossless ones have no loss to set.
+    Webp.Quality->setEnabled(!on);
+    Changed();
+  });
+  connect(Webp.Quality, &QSpinBox::valueChanged, this, [this](int v) {
+    if (!changesEnabled_) return;
+    working_.WebpQuality = v;
+    Changed();
+  });
+  connect(Webp.Method, &QSpinBox::valueChanged, this, [this](int v) {
+    if (!changesEnabled_) return;
+    working_.WebpMethod = v;
+    Changed();
+  });
+  return page;
+}
+
+QWidget* TfIOPreviews::MakeJxlPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  Jxl.Lossless = new QCheckBox(NewWord(nwLossless, io_.MsgLanguage), page);
+  g->addWidget(Jxl.Lossless, 0, 0, 1, 2);
+  g->addWidget(new QLabel(NewWord(nwDistance, io_.MsgLanguage) + ":", page), 1, 0);
+  Jxl.Distance = new QDoubleSpinBox(page);
+  Jxl.Distance->setRange(kJxlDistanceMin, kJxlDistanceMax);
+  Jxl.Distance->setSingleStep(kDistanceStep);
+  Jxl.Distance->setDecimals(kDistanceDecimals);
+  g->addWidget(Jxl.Distance, 1, 1);
+  g->addWidget(new QLabel(NewWord(nwEffort, io_.MsgLanguage) + ":", page), 2, 0);
+  Jxl.Effort = new QSpinBox(page);
+  Jxl.Effort->setRange(kJxlEffortMin, kJxlEffortMax);
+  g->addWidget(Jxl.Effort, 2, 1);
+  g->setRowStretch(3, 1);
+  connect(Jxl.Lossless, &QCheckBox::clicked, this, [this](bool on) {
+    if (!changesEnabled_) return;
+    working_.JxlLossless = on;
+    Jxl.Distance->setEnabled(!on);
+    Changed();
+  });
+  connect(Jxl.Distance, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    if (!changesEnabled_) return;
+    working_.JxlDistance = v;
+    Changed();
+  });
+  connect(Jxl.Effort, &QSpinBox::valueChanged, this, [this](int v) {
+    if (!changesEnabled_) return;
+    working_.JxlEffort = v;
+    Changed();
+  });
+  return page;
+}
+
 // Every page ends with the two sizes, each label above its value.
 void TfIOPreviews::AddSizes(QWidget* page, TParamsPage which) {
   auto* outer = qobject_cast<QGridLayout*>(page->layout());
@@ -737,6 +836,18 @@ void TfIOPreviews::FillControls() {
       Tga.Name->setText(QString::fromStdString(w.TgaJobName));
       Tga.Description->setText(QString::fromStdString(w.TgaImageId));
       break;
+    case ppgWebP:
+      Webp.Lossless->setChecked(w.WebpLossless);
+      Webp.Quality->setValue(w.WebpQuality);
+      Webp.Quality->setEnabled(!w.WebpLossless);
+      Webp.Method->setValue(w.WebpMethod);
+      break;
+    case ppgJXL:
+      Jxl.Lossless->setChecked(w.JxlLossless);
+      Jxl.Distance->setValue(w.JxlDistance);
+      Jxl.Distance->setEnabled(!w.JxlLossless);
+      Jxl.Effort->setValue(w.JxlEffort);
+      break;
   }
   if (QComboBox* list = ColourList(page)) {
     const TColourDepth d{w.SamplesPerPixel, w.BitsPerSample};
@@ -845,6 +956,16 @@ void TfIOPreviews::WriteActivePage() {
       t.TgaCompressed = w.TgaCompressed;
       t.TgaJobName = w.TgaJobName;
       t.TgaImageId = w.TgaImageId;
+      break;
+    case ppgWebP:
+      t.WebpLossless = w.WebpLossless;
+      t.WebpQuality = w.WebpQuality;
+      t.WebpMethod = w.WebpMethod;
+      break;
+    case ppgJXL:
+      t.JxlLossless = w.JxlLossless;
+      t.JxlDistance = w.JxlDistance;
+      t.JxlEffort = w.JxlEffort;
       break;
   }
   // The depth only when the list was changed: a record whose depth the list cannot show keeps it.

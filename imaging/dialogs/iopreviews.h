@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -80,6 +81,17 @@ struct TTgaControls {
   QLineEdit* Description = nullptr;
 };
 
+struct TWebpControls {
+  QCheckBox* Lossless = nullptr;
+  QSpinBox* Quality = nullptr;
+  QSpinBox* Method = nullptr;
+};
+struct TJxlControls {
+  QCheckBox* Lossless = nullptr;
+  QDoubleSpinBox* Distance = nullptr;
+  QSpinBox* Effort = nullptr;
+};
+
 class TfIOPreviews : public QDialog {
  public:
   // `io` gives the picture, the target record (its Params), the language, font and options.
@@ -125,6 +137,8 @@ class TfIOPreviews : public QDialog {
   TBmpPcxControls Bmp, Pcx;
   TPngControls Png;
   TTgaControls Tga;
+  TWebpControls Webp;
+  TJxlControls Jxl;
 
   // Picks a colour for a colour panel; by default the palette picker on the last preview's palette, or
   // the colour chooser without one (PNG and TGA). A test puts its own.
@@ -144,6 +158,8 @@ class TfIOPreviews : public QDialog {
   QWidget* MakeBmpPcxPage(TBmpPcxControls& c, bool pcx);
   QWidget* MakePngPage();
   QWidget* MakeTgaPage();
+  QWidget* MakeWebpPage();
+  QWidget* MakeJxlPage();
   void AddSizes(QWidget* page, TParamsPage which);
   QComboBox* List(QWidget* parent, const QStringList& items);
   QPushButton* ColourPanel(QWidget* parent, TOXRGB TIOParamsData::*field, bool paletteOnly);

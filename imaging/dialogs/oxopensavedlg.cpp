@@ -224,7 +224,7 @@ bool TSaveOrvexDialog::Execute() {
     return false;
   }
   if (advancedConfirmed_)
-    advancedConfirmed_ = advancedPage_ == PageOfFormat(SaveFormatOfExtension(LowerExtension(FileName)));
+    advancedConfirmed_ = advancedPage_ == PageOfExtension(LowerExtension(FileName));
   return true;
 }
 
@@ -264,12 +264,12 @@ void TSaveOrvexDialog::TypeStep(int index) {
 void TSaveOrvexDialog::AdvancedClick() {
   if (!AttachedOrvexIO) return;
   std::string ext = LowerExtension(dialog_ ? TypedName() : FileName);
-  int page = PageOfFormat(SaveFormatOfExtension(ext));
-  if (page < 0 && !DefaultExt.empty()) page = PageOfFormat(SaveFormatOfExtension(LowerExtension("." + DefaultExt)));
+  int page = PageOfExtension(ext);
+  if (page < 0 && !DefaultExt.empty()) page = PageOfExtension(LowerExtension("." + DefaultExt));
   // A name typed without an extension takes the selected type's.
   if (page < 0 && dialog_) {
     const std::string typeExt = FirstExtensionOf(CurrentPattern());
-    if (!typeExt.empty()) page = PageOfFormat(SaveFormatOfExtension("." + typeExt));
+    if (!typeExt.empty()) page = PageOfExtension("." + typeExt);
   }
   if (page < 0) return;
   if (AttachedOrvexIO->ShowParamsDialog(kPageFlag[page])) {

@@ -100,6 +100,25 @@ std::vector<uint8_t> ColourProfile(const heif_image_handle* handle) {
                                   {nclx->color_primary_blue_x, nclx->color_primary_blue_y}, gamma > 0 ? gamma : 2.2);
 }
 
+// The file's own thumbnail of the primary image when it covers `wantW` x `wantH` and has its alpha and depth
+// (a phone's HEIC carries one of some 320 pixels); null otherwise.
+std::unique_ptr<heif_image_handle, THandleFree> CoveringThumbnail(const heif_image_handle* primary, int wantW,
+                                                                  int wantH) {
+  constexpr int kMaxThumbnails = 4;
+  heif_item_id ids[kMaxThumbnails] = {};
+  const int n = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids, kMaxThumbnails);
+  for (int i = 0; i < n; ++i) {
+    heif_image_handle* raw = nullptr;
+    if (heif_image_handle_get_thumbnail(primary, ids[i], &raw).code != heif_error_Ok || !raw) continue;
+    std::unique_ptr<heif_image_handle, THandleFree> thumb(raw);
+    if (heif_image_handle_get_width(thumb.get()) >= wantW && heif_image_handle_get_height(thumb.get()) >= wantH &&
+        heif_image_handle_has_alpha_channel(thumb.get()) == heif_image_handle_has_alpha_channel(primary) &&
+        heif_image_handle_get_luma_bits_per_pixel(thumb.get()) == heif_image_handle_get_luma_bits_per_pixel(primary))
+      return thumb;
+  }
+  return nullptr;
+}
+
 void ReadHeif(TReadCall& call, bool avif) {
   const char* tag = avif ? "AVIF" : "HEIF";
   auto fail = [&](const std::string& why) { FailDamaged(call.Progress, std::string(tag) + ": " + why); };
@@ -115,7 +134,10 @@ void ReadHeif(TReadCall& call, bool avif) {
   std::unique_ptr<heif_image_handle, THandleFree> handle(rawHandle);
 
   TIOParamsVals& params = call.Params;
-  const int w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
+  // A reduced read (the thumbnails ask for one as they do of a JPEG) names the size it needs.
+  const bool reduced = params.JpegScaleMode == 0 && params.Width > 0 && params.Height > 0;
+  const int wantW = params.Width, wantH = params.Height;
+  int w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
   SetPictureParams(params, w, h, alpha, bits > 0 ? bits : 8);
@@ -135,6 +157,14 @@ void ReadHeif(TReadCall& call, bool avif) {
   }
   if (!HeifCodedSizesPlausible(ReadHeifDeclaredSizes(bytes.data(), bytes.size())))
     return fail("its coded picture is larger than the image it belongs to");
+  // A decode of 12 megapixels costs a second, the file's thumbnail a few milliseconds.
+  if (reduced && wantW < w && wantH < h) {
+    if (auto thumb = CoveringThumbnail(handle.get(), wantW, wantH)) {
+      handle = std::move(thumb);
+      w = params.Width = heif_image_handle_get_width(handle.get());
+      h = params.Height = heif_image_handle_get_height(handle.get());
+    }
+  }
   if (!PrepareRgbaTarget(call, w, h, alpha, tag)) return;
 
   const bool deep = bits > 8;

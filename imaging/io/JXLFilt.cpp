@@ -1,4 +1,4 @@
-// JPEG XL reader over libjxl.
+// JPEG XL codec over libjxl: the reader here, the writer in JXLWrite.
 #include "imaging/io/JXLFilt.h"
 
 #ifdef VANTREL_HAVE_JXL
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/io/JXLFrames.h"
+#include "imaging/io/JXLWrite.h"
 #include "imaging/io/oxforeign.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -120,6 +121,7 @@ void ReadJxl(TReadCall& call) {
 TBuiltInCodec JxlCodec() {
   TBuiltInCodec c;
   c.Read = ReadJxl;
+  c.Write = WriteJxl;
   c.Detect = DetectJxl;
   return c;
 }

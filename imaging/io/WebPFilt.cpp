@@ -14,6 +14,7 @@
 
 #include "imaging/io/WebPFrames.h"
 #include "imaging/io/oxforeign.h"
+#include "imaging/io/oxparamspages.h"
 #include "imaging/io/oxwriteprep.h"
 #include "platform/gfx/SizeGuard.h"
 
@@ -22,7 +23,6 @@ namespace ox {
 namespace {
 
 constexpr const char* kTag = "WebP";
-constexpr int kMaxQuality = 100, kMaxMethod = 6;
 // WebP's own limit of a side.
 constexpr int kMaxSide = 16383;
 
@@ -174,8 +174,8 @@ void WriteWebP(TOXStream& stream, gfx::TDib& dib, TIOParamsVals& params, TProgre
     return;
   }
   config.lossless = params.WebpLossless ? 1 : 0;
-  config.quality = float(std::clamp(params.WebpQuality, 0, kMaxQuality));
-  config.method = std::clamp(params.WebpMethod, 0, kMaxMethod);
+  config.quality = float(std::clamp(params.WebpQuality, 0, kWebpQualityMax));
+  config.method = std::clamp(params.WebpMethod, 0, kWebpMethodMax);
   // Lossless keeps the colour under transparent pixels too, so a file read back equals what was written.
   config.exact = config.lossless;
   WebPPicture picture;

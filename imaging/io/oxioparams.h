@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/io/JXLOptions.h"
 #include "imaging/model/oxcontainers.h"
 #include "imaging/model/oxholder.h"
 #include "imaging/model/oxiptc.h"
@@ -249,6 +250,10 @@ struct TIOParamsData : TExifData {
   bool WebpLossless = false;
   int WebpQuality = 75;
   int WebpMethod = 4;
+  // JPEG XL: what a save encodes with (see JXLOptions.h for the ranges)
+  bool JxlLossless = false;
+  double JxlDistance = kJxlDistanceDefault;
+  int JxlEffort = kJxlEffortDefault;
   // Camera RAW: the full demosaiced decode instead of the camera's embedded preview
   bool RawFullDecode = false;
   // Targa

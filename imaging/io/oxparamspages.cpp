@@ -3,19 +3,40 @@
 
 #include <algorithm>
 
+#include "imaging/io/oxio.h"
+
 namespace ox {
+
+namespace {
+
+// The formats over outside libraries have a page only when this build links their writer.
+bool Writable(int page) {
+  if (page < ppgWebP) return true;
+  const TOXFileFormatInfo* rec = FindFormatById(kPageFormat[page]);
+  return rec && rec->WriteProc;
+}
+
+}  // namespace
 
 int PageOfFormat(TOXFileFormat format) {
   for (int i = 0; i < kParamsPageCount; ++i)
-    if (kPageFormat[i] == format) return i;
+    if (kPageFormat[i] == format) return Writable(i) ? i : -1;
   return -1;
+}
+
+int PageOfExtension(const std::string& ext) {
+  const TOXFileFormat builtIn = SaveFormatOfExtension(ext);
+  if (builtIn != oxffUnknown) return PageOfFormat(builtIn);
+  const TOXFileFormatInfo* rec = ext.size() > 1 ? FindFormatByExtension(ext.substr(1)) : nullptr;
+  return rec && rec->WriteProc ? PageOfFormat(rec->FormatId) : -1;
 }
 
 std::array<bool, kParamsPageCount> SelectedPages(int flags, TOXFileFormat fileType) {
   std::array<bool, kParamsPageCount> pages{};
   const int own = PageOfFormat(fileType);
   for (int i = 0; i < kParamsPageCount; ++i)
-    pages[i] = (flags & ppfAllPages) || (flags & kPageFlag[i]) || ((flags & ppfFileTypePage) && own == i);
+    pages[i] = ((flags & ppfAllPages) || (flags & kPageFlag[i]) || ((flags & ppfFileTypePage) && own == i)) &&
+               Writable(i);
   return pages;
 }
 
@@ -93,6 +114,10 @@ void ClampWriterRanges(TIOParamsData& p) {
   p.GifTop = std::clamp(p.GifTop, 0, kUInt16Max);
   p.GifDelayTime = std::clamp(p.GifDelayTime, 0, kUInt16Max);
   p.PngCompressionLevel = std::clamp(p.PngCompressionLevel, 0, kPngLevelMax);
+  p.WebpQuality = std::clamp(p.WebpQuality, 0, kWebpQualityMax);
+  p.WebpMethod = std::clamp(p.WebpMethod, 0, kWebpMethodMax);
+  p.JxlDistance = std::clamp(p.JxlDistance, kJxlDistanceMin, kJxlDistanceMax);
+  p.JxlEffort = std::clamp(p.JxlEffort, kJxlEffortMin, kJxlEffortMax);
 }
 
 }  // namespace ox

@@ -22,6 +22,7 @@ TEST_F(TMainFrmTest, SaveAsOffersTheFormatsParametersFirst) {
     asked.push_back(pages);
     io.Params.JpegQuality = 92;
     io.Params.PngInterlaced = true;
+    io.Params.JxlLossless = true;
     return answer;
   };
 
@@ -47,6 +48,23 @@ TEST_F(TMainFrmTest, SaveAsOffersTheFormatsParametersFirst) {
   Click("SaveAsItem");
   EXPECT_TRUE(asked.empty());
   EXPECT_TRUE(std::filesystem::exists(dir / "s.ppm"));
+
+  // A format over an outside library has its page too where this build writes it: lossless JPEG XL here.
+  if (ox::PageOfExtension(".jxl") < 0) return;
+  answer = true;
+  ui.SaveResults = {dir / "t.jxl"};
+  Click("SaveAsItem");
+  EXPECT_EQ(asked, std::vector<int>{ox::ppfJXL});
+  gfx::TDib source, saved;
+  for (auto [dib, name] : {std::pair{&source, "p.ppm"}, {&saved, "t.jxl"}}) {
+    ox::TOrvexIO io;
+    io.SetAttachedBitmap(dib);
+    io.LoadFromFile(dir / name);
+    ASSERT_FALSE(io.Aborted) << name;
+  }
+  ASSERT_EQ(saved.Width(), 64);
+  for (int y = 0; y < 48; y += 7)
+    for (int x = 0; x < 64; x += 5) ASSERT_EQ(saved.GetPixelColor(x, y), source.GetPixelColor(x, y)) << x << "," << y;
 }
 
 // The save dialog's preview and overwrite question follow the settings each time it is shown; the open

@@ -47,8 +47,9 @@ std::string Fields(const TIOParamsData& p) {
   rgb(p.PngBackground);
   s << p.PngInterlaced << ' ' << int(p.PngFilter) << ' ' << p.PngCompressionLevel << " | ";
   rgb(p.TgaKeyColor);
-  s << p.TgaCompressed << ' ' << p.TgaJobName << '/' << p.TgaImageId << " | " << p.SamplesPerPixel << 'x'
-    << p.BitsPerSample;
+  s << p.TgaCompressed << ' ' << p.TgaJobName << '/' << p.TgaImageId << " | " << p.WebpLossless << ' '
+    << p.WebpQuality << ' ' << p.WebpMethod << " | " << p.JxlLossless << ' ' << p.JxlDistance << ' ' << p.JxlEffort
+    << " | " << p.SamplesPerPixel << 'x' << p.BitsPerSample;
   return s.str();
 }
 
@@ -235,6 +236,44 @@ TEST(ParamsDialog, OkWritesTheEditedFieldsCancelNone) {
          p.TgaJobName = "job";
          p.TgaImageId = "id";
        }},
+      {"webp", ppfWebP, [](TIOParamsVals& p) { p.WebpQuality = 60; },
+       [](TfIOPreviews& d) {
+         EXPECT_EQ(d.Webp.Quality->value(), 60);
+         EXPECT_TRUE(d.Webp.Quality->isEnabled());
+       },
+       [](TfIOPreviews& d) {
+         d.Webp.Quality->setValue(35);
+         d.Webp.Method->setValue(6);
+         d.Webp.Lossless->click();
+         // Quality means nothing to a lossless file.
+         EXPECT_FALSE(d.Webp.Quality->isEnabled());
+       },
+       [](TIOParamsData& p) {
+         p.WebpQuality = 35;
+         p.WebpMethod = 6;
+         p.WebpLossless = true;
+       }},
+      {"jpeg xl", ppfJXL, [](TIOParamsVals& p) { p.JxlLossless = true; },
+       [](TfIOPreviews& d) {
+         EXPECT_TRUE(d.Jxl.Lossless->isChecked());
+         EXPECT_FALSE(d.Jxl.Distance->isEnabled());
+         EXPECT_EQ(d.Jxl.Effort->value(), kJxlEffortDefault);
+         // The page's preview ran the writer.
+         EXPECT_FALSE(d.LastPreview().Aborted);
+         EXPECT_GT(d.LastPreview().EncodedBytes, 0);
+       },
+       [](TfIOPreviews& d) {
+         d.Jxl.Lossless->click();
+         d.Jxl.Distance->setValue(2.5);
+         d.Jxl.Effort->setValue(3);
+       },
+       [](TIOParamsData& p) {
+         p.JxlLossless = false;
+         p.JxlDistance = 2.5;
+         p.JxlEffort = 3;
+       }},
+      {"jpeg xl distance 40", ppfJXL, [](TIOParamsVals& p) { p.JxlDistance = 40; }, nothing, nothing,
+       [](TIOParamsData& p) { p.JxlDistance = kJxlDistanceMax; }},
       {"edits of a page left", ppfJPEG | ppfTIFF, none, nothing,
        [](TfIOPreviews& d) {
          Type(d.Jpeg.Quality, "90");
@@ -243,6 +282,9 @@ TEST(ParamsDialog, OkWritesTheEditedFieldsCancelNone) {
        [](TIOParamsData&) {}},
   };
   for (const TCase& c : cases) {
+    // A build without a format's library has no page for it.
+    const auto shown = SelectedPages(c.pages, oxffUnknown);
+    if (std::find(shown.begin(), shown.end(), true) == shown.end()) continue;
     for (bool ok : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Cancel"));
       TFixture f;

@@ -135,6 +135,72 @@ TEST_F(Heif, RotationBoxesTurnThePictureAndProfilesAreKept) {
             !platform::ColourManagementBuilt());
 }
 
+// A phone's HEIC carries its EXIF orientation beside the boxes (or, from an older encoder, instead of them):
+// the boxes alone turn the picture, once, when it opens and when it is saved again as a JPEG.
+TEST_F(Heif, AnExifOrientationBesideTheBoxesTurnsNothingAgain) {
+  if (!HaveTool("avifenc") || !HaveTool("heif-enc") || !HaveTool("exiftool") || !HaveTool("convert"))
+    GTEST_SKIP() << "avifenc, heif-enc, exiftool or ImageMagick missing";
+  WriteSource(Path("src.png"), 30, 20, false);
+  // Orientation 6 (turn a quarter clockwise) in a little-endian EXIF block of one entry.
+  WriteFile(Path("exif.bin"),
+            std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(Run("avifenc -l --irot 1 --exif " + Path("exif.bin") + " " + Path("src.png") + " " + Path("r.avif")));
+  ASSERT_TRUE(Run("convert " + Path("src.png") + " " + Path("src.jpg") + " && exiftool -q -overwrite_original " +
+                  "-Orientation#=6 " + Path("src.jpg") + " && heif-enc -q 90 " + Path("src.jpg") + " -o " +
+                  Path("e.heic")));
+  // The AVIF's box turns it a quarter anti-clockwise; the HEIC has no box and stays as stored.
+  struct Case { const char* file; int width, height; } cases[] = {{"r.avif", 20, 30}, {"e.heic", 30, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Decode(c.file[0] == 'r' ? oxffAVIF : oxffHEIF, ReadFile(Path(c.file)), true).params.ExifOrientation, 1);
+    gfx::TDib dib;
+    TOrvexIO io;
+    io.SetAttachedBitmap(&dib);
+    ASSERT_TRUE(io.OrientsLoads());
+    io.LoadFromFile(Path(c.file));
+    ASSERT_FALSE(io.Aborted) << io.Failure.Text;
+    EXPECT_EQ(dib.Width(), c.width);
+    EXPECT_EQ(dib.Height(), c.height);
+    io.SaveToFile(Path("again.jpg"));
+    ASSERT_FALSE(io.Aborted) << io.Failure.Text;
+    gfx::TDib back;
+    TOrvexIO reader;
+    reader.SetAttachedBitmap(&back);
+    reader.LoadFromFile(Path("again.jpg"));
+    EXPECT_EQ(back.Width(), c.width);
+    EXPECT_EQ(back.Height(), c.height);
+  }
+}
+
+// The thumbnails' reduced read takes the file's own thumbnail when it covers the size asked for.
+TEST_F(Heif, AReducedReadTakesTheFilesThumbnailWhenItCovers) {
+  if (!HaveTool("heif-enc")) GTEST_SKIP() << "heif-enc missing (libheif-examples)";
+  WriteSource(Path("src.png"), 160, 120, false, true);
+  ASSERT_TRUE(Run("heif-enc -q 90 -t 64 " + Path("src.png") + " -o " + Path("t.heic")));
+  const auto file = ReadFile(Path("t.heic"));
+  struct Case { int wantW, wantH, scaleMode, width, height; } cases[] = {
+      {40, 30, 0, 64, 48}, {64, 48, 0, 64, 48}, {100, 75, 0, 160, 120}, {40, 30, 1, 160, 120}};
+  for (const auto& c : cases) {
+    TDecoded d;
+    d.params.JpegScaleMode = uint8_t(c.scaleMode);
+    d.params.Width = c.wantW, d.params.Height = c.wantH;
+    TOXMemoryStream s(file);
+    TProgressRec progress;
+    TReadCall call{s, &d.dib, d.params, progress};
+    call.AlphaMask = &d.mask;
+    RunCodecRead(*Codec(oxffHEIF), oxffHEIF, call);
+    ASSERT_FALSE(progress.IsAborted()) << c.wantW;
+    EXPECT_EQ(d.dib.Width(), c.width) << c.wantW << " mode " << c.scaleMode;
+    EXPECT_EQ(d.dib.Height(), c.height) << c.wantW << " mode " << c.scaleMode;
+    // The thumbnail is the same picture, smaller: its centre has the source's colour there.
+    const TDecoded source = ReadPng(Path("src.png"));
+    const gfx::TColor a = d.dib.GetPixelColor(c.width / 2, c.height / 2), b = source.dib.GetPixelColor(80, 60);
+    int diff = 0;
+    for (int shift : {0, 8, 16}) diff += std::abs(int((a >> shift) & 255) - int((b >> shift) & 255));
+    EXPECT_LE(diff, 24) << c.wantW;
+  }
+}
+
 TEST_F(Heif, DamagedFilesEndWithAReason) {
   if (!HaveTool("avifenc")) GTEST_SKIP() << "avifenc missing (libavif-bin)";
   WriteSource(Path("src.png"), 30, 20, true);

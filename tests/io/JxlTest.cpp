@@ -1,6 +1,8 @@
-// JPEG XL: files from cjxl read back exactly (lossless, 8 and 16 bits, alpha) and as djxl shows them (lossy).
+// JPEG XL: files from cjxl read back exactly (lossless, 8 and 16 bits, alpha) and as djxl shows them (lossy);
+// our files decode in djxl exactly (lossless) or within a tolerance (lossy).
 #include <gtest/gtest.h>
 
+#include "imaging/io/JXLOptions.h"
 #include "imaging/io/oxio.h"
 #include "tests/io/ModernCodecTestUtil.h"
 
@@ -70,6 +72,60 @@ TEST_F(Jxl, LossyFilesReadAsDjxlShowsThem) {
   // One library decodes both; djxl rounds its own float output.
   EXPECT_LE(MaxDiff(FromDib(d.dib), ParsePnm(ReadFile(Path("d.ppm")))), 1);
   EXPECT_LE(MeanDiff(FromDib(d.dib), FromDib(smooth)), 2);
+}
+
+TEST_F(Jxl, OurLosslessFilesRoundTripExactlyWithAlphaAndDecodeInDjxl) {
+  TIOParamsVals p;
+  p.JxlLossless = true;
+  p.JxlEffort = 3;
+  bool ok = false;
+  const auto file = Encode(oxffJXL, pic, &mask, p, &ok);
+  ASSERT_TRUE(ok);
+  const TDecoded d = Decode(oxffJXL, file);
+  ASSERT_FALSE(d.aborted) << d.failure.Text;
+  EXPECT_EQ(FromDib(d.dib), FromDib(pic));
+  for (int y : {0, 11, 22})
+    for (int x = 0; x < 37; ++x) ASSERT_EQ(d.mask.Row(y)[x], x * 7) << x << "," << y;
+  WriteFile(Path("ours.jxl"), file);
+  Shell("djxl " + Path("ours.jxl") + " " + Path("ours.png"), &ok);
+  ASSERT_TRUE(ok);
+  const TDecoded theirs = ReadPng(Path("ours.png"));
+  EXPECT_EQ(FromDib(theirs.dib), FromDib(pic));
+  EXPECT_EQ(theirs.mask.Row(11)[36], 36 * 7);
+  // Without a mask the file has no alpha channel at all.
+  const TDecoded opaque = Decode(oxffJXL, Encode(oxffJXL, pic, nullptr, p), true);
+  EXPECT_EQ(opaque.params.SamplesPerPixel, 3);
+}
+
+TEST_F(Jxl, OurLossyFilesFollowTheDistanceAndDecodeInDjxlAsInOurReader) {
+  gfx::TDib smooth = SmoothPicture(64, 48);
+  size_t previous = SIZE_MAX;
+  // Lossy, the gradients stay within a mean difference that grows with the distance; the file shrinks.
+  struct Case { double distance, tolerance; } cases[] = {{0.5, 1.5}, {2.0, 3}, {8.0, 8}};
+  for (const auto& c : cases) {
+    TIOParamsVals p;
+    p.JxlDistance = c.distance;
+    bool ok = false;
+    const auto file = Encode(oxffJXL, smooth, nullptr, p, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(file.size(), previous) << c.distance;
+    previous = file.size();
+    WriteFile(Path("lossy.jxl"), file);
+    Shell("djxl " + Path("lossy.jxl") + " " + Path("lossy.ppm"), &ok);
+    ASSERT_TRUE(ok);
+    const TDecoded d = Decode(oxffJXL, file);
+    ASSERT_FALSE(d.aborted) << d.failure.Text;
+    EXPECT_LE(MaxDiff(FromDib(d.dib), ParsePnm(ReadFile(Path("lossy.ppm")))), 1) << c.distance;
+    EXPECT_LE(MeanDiff(FromDib(d.dib), FromDib(smooth)), c.tolerance) << c.distance;
+  }
+}
+
+TEST(JxlOptions, QualityMapsOntoTheDistanceScale) {
+  struct Case { int quality; double distance; } cases[] = {
+      {90, 1.0}, {75, 2.35}, {30, 6.4}, {0, 25.0}, {-5, 25.0}, {100, kJxlDistanceMin}};
+  for (const auto& c : cases) EXPECT_NEAR(JxlDistanceOfQuality(c.quality), c.distance, 1e-9) << c.quality;
+  // No step back anywhere, the seam at 30 included.
+  for (int q = 1; q < 100; ++q) EXPECT_LT(JxlDistanceOfQuality(q), JxlDistanceOfQuality(q - 1)) << q;
 }
 
 TEST_F(Jxl, DamagedFilesEndWithAReason) {

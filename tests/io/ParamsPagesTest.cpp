@@ -18,12 +18,28 @@ TEST(ParamsPages, SelectionByFlagsAndFileType) {
     for (int i = 0; i < kParamsPageCount; ++i) s += pages[i] ? '1' : '0';
     return s;
   };
-  EXPECT_EQ(shown(ppfAllPages, oxffUnknown), "1111111");
-  EXPECT_EQ(shown(ppfFileTypePage, oxffUnknown), "0000000");
-  EXPECT_EQ(shown(ppfFileTypePage, oxffICO), "0000000");
-  EXPECT_EQ(shown(ppfFileTypePage, oxffTIFF), "0100000");
-  EXPECT_EQ(shown(ppfFileTypePage + ppfJPEG, oxffPNG), "1000010");
-  EXPECT_EQ(shown(ppfTGA | ppfPCX, oxffJPEG), "0000101");
+  // The newer formats' pages come only with their writers.
+  auto writable = [](TOXFileFormat f) {
+    const TOXFileFormatInfo* rec = FindFormatById(f);
+    return rec && rec->WriteProc ? '1' : '0';
+  };
+  const char webp = writable(oxffWebP), jxl = writable(oxffJXL);
+  EXPECT_EQ(shown(ppfAllPages, oxffUnknown), std::string("1111111") + webp + jxl);
+  EXPECT_EQ(shown(ppfFileTypePage, oxffUnknown), "000000000");
+  EXPECT_EQ(shown(ppfFileTypePage, oxffICO), "000000000");
+  EXPECT_EQ(shown(ppfFileTypePage, oxffTIFF), "010000000");
+  EXPECT_EQ(shown(ppfFileTypePage + ppfJPEG, oxffPNG), "100001000");
+  EXPECT_EQ(shown(ppfTGA | ppfPCX, oxffJPEG), "000010100");
+  EXPECT_EQ(shown(ppfFileTypePage, oxffJXL), std::string("00000000") + jxl);
+  EXPECT_EQ(shown(ppfWebP, oxffUnknown), std::string("0000000") + webp + '0');
+  // Formats that are read but never written have no page.
+  EXPECT_EQ(PageOfFormat(oxffHEIF), -1);
+  EXPECT_EQ(PageOfFormat(oxffJXL), jxl == '1' ? ppgJXL : -1);
+  // A save's name finds the page of the format it writes, built in or registered.
+  const struct { const char* ext; int page; } names[] = {
+      {".jpeg", ppgJPEG}, {".fax", ppgTIFF}, {".jxl", jxl == '1' ? ppgJXL : -1}, {".webp", webp == '1' ? ppgWebP : -1},
+      {".ppm", -1},       {".ico", -1},      {".heic", -1},                        {"", -1}};
+  for (const auto& n : names) EXPECT_EQ(PageOfExtension(n.ext), n.page) << n.ext;
 }
 
 TEST(ParamsPages, ColourListsBothWays) {
@@ -68,6 +84,9 @@ TEST(ParamsPages, ValuesOutsideTheWritersRangesAreBroughtIn) {
   p.GifDelayTime = 70000;
   p.TiffCompression = 9;
   p.PngFilter = 5;  // the library's own choice: a value of its own, kept
+  p.WebpMethod = 7;
+  p.JxlDistance = 0;  // lossless is its own switch, never a distance of 0
+  p.JxlEffort = 0;
   ClampWriterRanges(p);
   EXPECT_EQ(p.JpegQuality, 1);
   EXPECT_EQ(p.PngCompressionLevel, 9);
@@ -75,6 +94,9 @@ TEST(ParamsPages, ValuesOutsideTheWritersRangesAreBroughtIn) {
   EXPECT_EQ(p.GifDelayTime, 65535);
   EXPECT_EQ(p.TiffCompression, 8);
   EXPECT_EQ(p.PngFilter, 5);
+  EXPECT_EQ(p.WebpMethod, 6);
+  EXPECT_EQ(p.JxlDistance, kJxlDistanceMin);
+  EXPECT_EQ(p.JxlEffort, kJxlEffortMin);
   p.JpegQuality = 101;
   ClampWriterRanges(p);
   EXPECT_EQ(p.JpegQuality, 100);

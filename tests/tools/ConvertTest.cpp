@@ -38,13 +38,17 @@ TEST(Convert, HelpAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: vantrel-convert"), std::string::npos);
   // The options name the parameters dialog's fields that set the same values.
-  for (const char* field : {"[JPEG: Quality]", "[TIFF: Compression]", "[PNG: Advanced, Compression"})
+  for (const char* field : {"[JPEG: Quality]", "[TIFF: Compression]", "[PNG: Advanced, Compression", "[WebP: Method]",
+                            "[JPEG XL: Distance]"})
     EXPECT_NE(help.output.find(field), std::string::npos) << field;
   struct Row { const char* args; const char* message; };
   const Row rows[] = {{"", "expected an INPUT and an OUTPUT"},
                       {"--bogus a b", "unknown option --bogus"},
                       {"--quality 0 a.bmp b.jpg", "--quality expects a whole number from 1 to 100"},
                       {"--resize 10y10 a b", "--resize expects WxH"},
+                      {"--distance 0 a.bmp b.jxl", "--distance expects a number from 0.1 to 25"},
+                      {"--distance 1x a.bmp b.jxl", "--distance expects a number"},
+                      {"--effort 10 a.bmp b.jxl", "--effort expects a whole number from 1 to 9"},
                       {"--info", "--info takes exactly one file"}};
   for (const auto& r : rows) {
     TRun run = Convert(r.args);

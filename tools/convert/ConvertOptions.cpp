@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "imaging/io/oxparamspages.h"
+
 namespace vc {
 
 namespace {
@@ -43,6 +45,17 @@ TStep ParseResize(const std::string& text) {
   return s;
 }
 
+// The quality a JPEG XL file is lossless at.
+constexpr int kJxlLosslessQuality = 100;
+
+double ParseDistance(const std::string& text) {
+  char* end = nullptr;
+  const double d = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(d >= ox::kJxlDistanceMin && d <= ox::kJxlDistanceMax))
+    throw std::invalid_argument("--distance expects a number from 0.1 to 25, not '" + text + "'");
+  return d;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -50,7 +63,7 @@ const char* UsageText() {
        vantrel-convert --info INPUT
 
 Converts INPUT to OUTPUT; the output format follows OUTPUT's extension (.bmp .pbm .pgm .ppm .pxm .pcx
-.tga .gif .tif .jpg .png .webp ...). The input format follows INPUT's extension, or its content when the
+.tga .gif .tif .jpg .png .webp .jxl ...). The input format follows INPUT's extension, or its content when the
 extension is unknown.
 
 Reading:
@@ -68,9 +81,13 @@ Reading:
 Writing (in brackets: the page and field of the viewer's parameters dialog, shown by Save As, that
 sets the same value):
   --quality Q         JPEG quality 1..100 (default: the input JPEG's own, else 50) [JPEG: Quality];
-                      WebP quality 0..100 of a lossy file (default 75)
-  --lossless          WebP: lossless file
-  --method M          WebP: encoder effort 0 (fastest) .. 6 (smallest file), default 4
+                      WebP quality 1..100 of a lossy file (default 75) [WebP: Quality];
+                      JPEG XL: mapped onto the distance (90 = distance 1; 100 = lossless)
+  --lossless          WebP and JPEG XL: lossless file [WebP, JPEG XL: Lossless]
+  --method M          WebP: encoder effort 0 (fastest) .. 6 (smallest file), default 4 [WebP: Method]
+  --distance D        JPEG XL: distance of a lossy file, 0.1 .. 25 (default 1 = visually lossless)
+                      [JPEG XL: Distance]
+  --effort E          JPEG XL: encoder effort 1 (fastest) .. 9 (smallest file), default 7 [JPEG XL: Effort]
   --raw-preview       camera RAW: read the camera's embedded preview instead of decoding the sensor data
   --progressive       JPEG progressive file [JPEG: Progressive]
   --compression NAME  TIFF: none, huffman, g3, g3-2d, g4, lzw, packbits [TIFF: Compression]
@@ -117,7 +134,9 @@ TOptions ParseOptions(const std::vector<std::string>& args) {
       o.scale = s;
     } else if (a == "--quality") o.quality = ParseInt(a, value(), 1, 100);
     else if (a == "--lossless") o.lossless = true;
-    else if (a == "--method") o.method = ParseInt(a, value(), 0, 6);
+    else if (a == "--method") o.method = ParseInt(a, value(), 0, ox::kWebpMethodMax);
+    else if (a == "--effort") o.effort = ParseInt(a, value(), ox::kJxlEffortMin, ox::kJxlEffortMax);
+    else if (a == "--distance") o.distance = ParseDistance(value());
     else if (a == "--raw-preview") o.rawPreview = true;
     else if (a == "--square-pixels") o.squarePixels = true;
     else if (a == "--keep-orientation") o.keepOrientation = true;
@@ -169,8 +188,13 @@ void ApplyParams(const TOptions& o, ox::TIOParamsVals& p, const std::string& ext
   if (o.index) p.IcoImageIndex = p.CurImageIndex = *o.index;
   if (o.scale) p.JpegScaleMode = uint8_t(*o.scale == 1 ? 1 : *o.scale == 2 ? 2 : *o.scale == 4 ? 3 : 4);
   if (o.quality) p.JpegQuality = p.WebpQuality = *o.quality;
-  p.WebpLossless = o.lossless;
+  p.WebpLossless = p.JxlLossless = o.lossless;
   if (o.method) p.WebpMethod = *o.method;
+  // A distance given outright wins over one the quality maps to.
+  if (o.quality && *o.quality >= kJxlLosslessQuality) p.JxlLossless = true;
+  if (o.quality) p.JxlDistance = ox::JxlDistanceOfQuality(*o.quality);
+  if (o.distance) p.JxlDistance = *o.distance;
+  if (o.effort) p.JxlEffort = *o.effort;
   p.RawFullDecode = !o.rawPreview;
   if (o.pngLevel) p.PngCompressionLevel = *o.pngLevel;
   p.JpegProgressive = o.progressive;

@@ -26,8 +26,10 @@ struct TOptions {
   std::optional<int> page, frame, index, quality, bits, scale, pngLevel;
   std::optional<std::string> compression, bmpVersion;
   bool interlaced = false, progressive = false;
-  // WebP: lossless output. Camera RAW: the embedded preview rather than the full decode.
-  std::optional<int> method;
+  // WebP and JPEG XL: lossless output, encoder effort. Camera RAW: the embedded preview rather than the full
+  // decode.
+  std::optional<int> method, effort;
+  std::optional<double> distance;
   bool lossless = false, rawPreview = false;
   // Resample non-square pixels (the file's two resolutions differ) to square ones after reading.
   bool squarePixels = false;
