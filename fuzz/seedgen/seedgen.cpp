@@ -12,6 +12,8 @@
 #include "imaging/io/TIFFLzw.h"
 #include "imaging/io/oxio.h"
 #include "imaging/proc/oxclipdib.h"
+#include "imaging/io/oxiccprofile.h"
+#include "tests/support/CmykProfile.h"
 #include "tests/support/DngSample.h"
 
 namespace {
@@ -107,6 +109,15 @@ int main(int argc, char** argv) {
   put("fuzz_jpeg", "gen-gray.jpg", Save(ox::oxffJPEG, PF::pf8bit, false, [](auto& p) { p.SamplesPerPixel = 1; }));
   put("fuzz_jpeg", "gen-block.jpg", Save(ox::oxffJPEG, PF::pf24bit, true));
   put("fuzz_jpeg", "gen-exif-iptc.jpg", Save(ox::oxffJPEG, PF::pf24bit, false, withMetadata));
+  // CMYK with its printer profile (a small one), read and written through the profile.
+  const std::vector<uint8_t> cmyk = testsupport::CmykProfile(3, 5);
+  if (!cmyk.empty())
+    put("fuzz_jpeg", "gen-cmyk-profile.jpg", Save(ox::oxffJPEG, PF::pf24bit, false, [&](ox::TIOParamsVals& p) {
+          p.JpegColorSpace = 3;
+          std::vector<uint8_t> chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+          chunk.insert(chunk.end(), cmyk.begin(), cmyk.end());
+          p.JpegMarkers.Add(ox::kIccMarker, chunk.data(), chunk.size());
+        }));
   // Camera RAW: a DNG mosaic alone (full decode), and behind a JPEG preview as cameras write them.
   put("fuzz_raw", "gen-mosaic.dng", dngsample::MakeDng({}, 0, 0, 6));
   put("fuzz_raw", "gen-preview.dng", dngsample::MakeDng(Save(ox::oxffJPEG, PF::pf24bit, false), 13, 7, 1));

@@ -15,8 +15,6 @@ namespace testsupport {
 #if __has_include(<lcms2.h>)
 namespace cmykdetail {
 
-constexpr int kGridPoints = 9;
-
 // Ink amounts (0..1) to sRGB in 0..65535: each ink absorbs 80 % of its complement at full strength.
 inline void InkToRgb(const double ink[4], cmsUInt16Number rgb[3]) {
   for (int c = 0; c < 3; ++c) {
@@ -51,7 +49,8 @@ inline int FromLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* carg
 }  // namespace cmykdetail
 #endif
 
-inline std::vector<uint8_t> CmykProfile() {
+// inkPoints, labPoints: the grid of the ink-to-colour and colour-to-ink tables (small ones for fuzz seeds).
+inline std::vector<uint8_t> CmykProfile(int inkPoints = 9, int labPoints = 17) {
 #if __has_include(<lcms2.h>)
   using namespace cmykdetail;
   cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
@@ -63,11 +62,11 @@ inline std::vector<uint8_t> CmykProfile() {
   cmsSetColorSpace(p, cmsSigCmykData);
   cmsSetPCS(p, cmsSigLabData);
   cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* inkClut = cmsStageAllocCLut16bit(nullptr, kGridPoints, 4, 3, nullptr);
+  cmsStage* inkClut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(inkPoints), 4, 3, nullptr);
   cmsStageSampleCLut16bit(inkClut, ToLab, toLab, 0);
   cmsPipelineInsertStage(a2b, cmsAT_END, inkClut);
   cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
-  cmsStage* labClut = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
+  cmsStage* labClut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(labPoints), 3, 4, nullptr);
   cmsStageSampleCLut16bit(labClut, FromLab, toRgb, 0);
   cmsPipelineInsertStage(b2a, cmsAT_END, labClut);
   for (cmsTagSignature t : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}) cmsWriteTag(p, t, a2b);
