@@ -74,6 +74,10 @@ TThumbnailsFrm& TAppContext::ThumbnailsFrm() {
     thumbnails.currentFile = [main] { return main->CurrentFile(); };
     thumbnails.openPicture = [this](const std::string& path) { OpenPicture(path); };
     thumbnails.confirmTrash = [main](const std::vector<std::string>& paths) { return main->ConfirmTrash(paths); };
+    if (setup_.services.desktop)
+      thumbnails.setWallpaper = [main](const std::string& path, platform::TWallpaperStyle style) {
+        return main->ApplyWallpaper(path, style);
+      };
     thumbnailsFrm_ = std::make_unique<TThumbnailsFrm>(thumbnails);
   }
   return *thumbnailsFrm_;

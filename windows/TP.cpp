@@ -101,6 +101,18 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   connect(MoveToItem, &QAction::triggered, this, [this] { TransferItemClick(true); });
   RenameItem = AddItem(file, "Rename...", Qt::Key_F2, -1);
   connect(RenameItem, &QAction::triggered, this, [this] { RenameItemClick(); });
+  if (setup_.setWallpaper) {
+    WallpaperMenu = file->addMenu("Set as Wallpaper");
+    const std::pair<const char*, platform::TWallpaperStyle> placements[] = {
+        {"Centered", platform::TWallpaperStyle::Centered},
+        {"Stretched", platform::TWallpaperStyle::Stretched},
+        {"Tiled", platform::TWallpaperStyle::Tiled}};
+    for (int i = 0; i < 3; ++i) {
+      WallpaperItems[i] = AddItem(WallpaperMenu, placements[i].first, {}, -1);
+      connect(WallpaperItems[i], &QAction::triggered, this,
+              [this, style = placements[i].second] { WallpaperItemClick(style); });
+    }
+  }
   TrashItem = AddItem(file, "Move to Trash", Qt::Key_Delete, -1);
   connect(TrashItem, &QAction::triggered, this, [this] { TrashItemClick(); });
   file->addSeparator();
@@ -192,6 +204,7 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
   OrvexMView->SetSharedThumbnailCache(setup_.sharedCache);
   OrvexMView->installEventFilter(this);
   OrvexMView->SetEnableMultiSelect(true);
+  OrvexMView->setAcceptDrops(true);
   // F2 and Delete act on the pictures only while the grid has the keys, not in the folder tree.
   for (QAction* a : {CopyPathItem, RenameItem, TrashItem}) {
     a->setShortcutContext(Qt::WidgetShortcut);
@@ -207,6 +220,11 @@ TThumbnailsFrm::TThumbnailsFrm(const TThumbnailsFrmSetup& setup)
     menu.addActions({OpenItem, OpenInNewWindowItem, CopyPathItem, OpenFolderItem});
     menu.addSeparator();
     menu.addActions({CopyToItem, MoveToItem, RenameItem, TrashItem});
+    if (WallpaperMenu) {
+      menu.addSeparator();
+      WallpaperMenu->setEnabled(SelectedEntries().size() == 1);
+      menu.addMenu(WallpaperMenu);
+    }
     menu.exec(OrvexMView->mapToGlobal(at));
   });
   OrvexView = new ox::TOrvex(Splitter, setup_.services.system);
@@ -584,22 +602,11 @@ void TThumbnailsFrm::TransferItemClick(bool move) {
   std::vector<std::string> files;
   for (int i : chosen) files.push_back(OrvexMView->EntryFile(i));
   if (files.empty() || !setup_.services.ui) return;
-  platform::TUi& ui = *setup_.services.ui;
-  const std::string folder =
-      ui.ChooseFolder(move ? "Move to Folder" : "Copy to Folder", transferFolder_.empty() ? folder_ : transferFolder_);
+  const std::string folder = setup_.services.ui->ChooseFolder(move ? "Move to Folder" : "Copy to Folder", transferFolder_.empty() ? folder_ : transferFolder_);
   if (folder.empty()) return;
   transferFolder_ = folder;
-  const TTransferResult result = TransferFiles(files, folder, move, [&](const std::string& target) {
-    const QFileInfo info(QString::fromStdString(target));
-    const platform::TMsgAnswer a = ui.MessageBox(
-        "Replace file",
-        "\"" + info.fileName().toStdString() + "\" already exists in\n\"" + info.absolutePath().toStdString() +
-            "\".\n\nReplace it?",
-        platform::TMsgButtons::YesNoCancel, platform::TMsgKind::Question);
-    return a == platform::TMsgAnswer::Yes ? TReplaceAnswer::Replace
-           : a == platform::TMsgAnswer::No ? TReplaceAnswer::Skip
-                                           : TReplaceAnswer::Stop;
-  });
+  const TTransferResult result =
+      TransferFiles(files, folder, move, [this](const std::string& target) { return AskReplace(target); });
   if (move && !result.done.empty()) {
     OrvexMView->BeginUpdateBlock();
     for (size_t k = result.done.size(); k-- > 0;) OrvexMView->DeleteEntry(chosen[result.done[k]]);
@@ -608,6 +615,18 @@ void TThumbnailsFrm::TransferItemClick(bool move) {
     OrvexMViewImageSelect(OrvexMView->SelectedIndex());
   }
   if (!result.failure.empty()) ReportError(result.failure);
+}
+
+TReplaceAnswer TThumbnailsFrm::AskReplace(const std::string& target) {
+  const QFileInfo info(QString::fromStdString(target));
+  const platform::TMsgAnswer a = setup_.services.ui->MessageBox(
+      "Replace file",
+      "\"" + info.fileName().toStdString() + "\" already exists in\n\"" + info.absolutePath().toStdString() +
+          "\".\n\nReplace it?",
+      platform::TMsgButtons::YesNoCancel, platform::TMsgKind::Question);
+  return a == platform::TMsgAnswer::Yes ? TReplaceAnswer::Replace
+         : a == platform::TMsgAnswer::No ? TReplaceAnswer::Skip
+                                         : TReplaceAnswer::Stop;
 }
 
 void TThumbnailsFrm::OrvexMViewImageSelect(int index) {
@@ -711,6 +730,7 @@ void TThumbnailsFrm::CaptionsItemClick() {
 }
 
 bool TThumbnailsFrm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == OrvexMView && DragDropEvent(e)) return true;
   if (watched == OrvexMView && e->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(e);
     if (wheel->modifiers() & Qt::ControlModifier) {

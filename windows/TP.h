@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/settings/IniFile.h"
+#include "platform/desktop/Desktop.h"
 #include "windows/TPOrder.h"
+#include "windows/TPTransfer.h"
 #include "windows/WindowSetup.h"
 
 class QAction;
@@ -39,6 +41,9 @@ struct TThumbnailsFrmSetup : TWindowSetup {
   std::function<void(const std::string& path)> openPicture;
   // The main window's question before files go to the Trash; false when they stay.
   std::function<bool(const std::vector<std::string>& paths)> confirmTrash;
+  // Makes the picture the desktop's wallpaper as the main window's command does; empty when the desktop took
+  // it, else why not. Without it the browser offers no wallpaper items.
+  std::function<std::string(const std::string& path, platform::TWallpaperStyle style)> setWallpaper;
   // Where the grid decodes; the program's pool when null.
   ox::TOXThreadPool* pool = nullptr;
   // Read and fill the desktop's shared thumbnail cache.
@@ -67,6 +72,9 @@ class TThumbnailsFrm : public QMainWindow {
   // The commands on the selected pictures, in "File" and the grid's context menu.
   QAction *OpenItem, *OpenInNewWindowItem, *CopyPathItem, *OpenFolderItem, *RenameItem, *TrashItem;
   QAction *CopyToItem, *MoveToItem;
+  // "Set as Wallpaper": centred, stretched, tiled.
+  QMenu* WallpaperMenu = nullptr;
+  QAction* WallpaperItems[3] = {};
   // "Captions" off gives the picture the whole cell.
   QAction* CaptionsItem;
   QAction *CloseItem, *DirectoryTreeItem, *PreviewItem, *ACDStyleItem, *SavePosItem, *OnTopItem, *UpdateItem,
@@ -101,6 +109,12 @@ class TThumbnailsFrm : public QMainWindow {
   void TrashItemClick();
   // Copy to Folder... and Move to Folder...: the chosen pictures into a folder the user picks.
   void TransferItemClick(bool move);
+  // The current picture becomes the desktop's wallpaper (TPDrag.cpp).
+  void WallpaperItemClick(platform::TWallpaperStyle style);
+  // Files dropped on the grid: copied, or moved, into the folder shown, never replacing a file unasked.
+  void DropFiles(const std::vector<std::string>& files, bool move);
+  // The files a drag out of the grid carries: the selection, when the press was on a selected picture.
+  std::vector<std::string> DragFiles(int pressedIndex) const;
   void DirectoryBoxChange(int index);
   // Lists the folder the tree's selection rests on (a short while after the last move).
   void DirectoryTreeBoxChange();
@@ -149,6 +163,12 @@ class TThumbnailsFrm : public QMainWindow {
   // A window of its own in the task bar has no transient parent.
   void ApplyTaskBar();
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& key, int checked);
+  // The user's answer when a copied or moved file's name is taken in the folder.
+  TReplaceAnswer AskReplace(const std::string& target);
+  // Drags out of the grid and drops onto it (TPDrag.cpp); true when the event was taken.
+  bool DragDropEvent(QEvent* e);
+  QPoint pressAt_;
+  int pressIndex_ = -1;
 
   TThumbnailsFrmSetup setup_;
   std::unique_ptr<TIniFile> ini_;
