@@ -13,9 +13,9 @@
 #include "imaging/io/HEIFCoded.h"
 #include "imaging/io/oxforeign.h"
 #include "imaging/io/oxnclx.h"
+#include "imaging/model/oxprefault.h"
 #include "imaging/model/oxthreadpool.h"
 #include "imaging/proc/oxorient.h"
-#include "platform/gfx/SizeGuard.h"
 
 namespace ox {
 
@@ -96,18 +96,18 @@ void ReadAvif(TReadCall& call) {
   params.ExifOrientation = 1;
   params.IccProfile = ColourProfile(info);
   if (call.ParamsOnly) return;
-  if (!gfx::ImageSizeAllowed(storedW, storedH, 32)) {
-    FailUnsupported(call.Progress, std::string(kTag) + ": the picture is too large");
-    return;
+  if (!PrepareRgbaTarget(call, storedW, storedH, alpha, kTag)) return;
+  gfx::TDib& dib = *call.Bitmap;
+  {
+    // A worker takes the picture's first-write page faults while the frame decodes.
+    const TPrefault prefault(dib.Bits(), dib.ByteSize());
+    r = avifDecoderNextImage(decoder.get());
   }
-  r = avifDecoderNextImage(decoder.get());
   if (r != AVIF_RESULT_OK) return fail(Reason(r, *decoder));
   const avifImage& image = *decoder->image;
   if (int(image.width) != storedW || int(image.height) != storedH)
     return fail("the decoded picture does not match its header");
-  if (!PrepareRgbaTarget(call, storedW, storedH, alpha, kTag)) return;
 
-  gfx::TDib& dib = *call.Bitmap;
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, &image);
   rgb.depth = 8;
