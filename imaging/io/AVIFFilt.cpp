@@ -6,6 +6,7 @@
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ constexpr int kOrientationOf[4][3] = {{1, 4, 2}, {8, 5, 7}, {3, 2, 4}, {6, 7, 5}
 struct TDecoderFree {
   void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
 };
+struct TImageFree {
+  void operator()(avifImage* i) const { avifImageDestroy(i); }
+};
 
 std::string Reason(avifResult r, const avifDecoder& decoder) {
   std::string why = avifResultToString(r);
@@ -57,11 +61,44 @@ std::vector<uint8_t> ColourProfile(const avifImage& image) {
                      {xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]});
 }
 
+// Without chroma shared between rows (4:4:4, monochrome) each row converts alone, straight into its place in
+// the bottom-up picture, in bands on the pool's workers; false when rows share chroma or one fails.
+bool ConvertRowByRow(const avifImage& image, gfx::TDib& dib) {
+  if (image.yuvFormat != AVIF_PIXEL_FORMAT_YUV444 && image.yuvFormat != AVIF_PIXEL_FORMAT_YUV400) return false;
+  std::atomic<bool> ok{true};
+  TOXThreadPool::Instance().ParallelFor(int(image.height), [&](int y0, int y1) {
+    std::unique_ptr<avifImage, TImageFree> row(avifImageCreateEmpty());
+    for (int y = y0; y < y1 && row && ok; ++y) {
+      const avifCropRect rect{0, uint32_t(y), image.width, 1};
+      avifRGBImage rgb;
+      if (avifImageSetViewRect(row.get(), &image, &rect) != AVIF_RESULT_OK) break;
+      avifRGBImageSetDefaults(&rgb, row.get());
+      rgb.depth = 8;
+      rgb.format = AVIF_RGB_FORMAT_BGR;
+      rgb.rowBytes = uint32_t(dib.RowLength());
+      rgb.pixels = dib.ScanLine(y);
+      if (avifImageYUVToRGB(row.get(), &rgb) != AVIF_RESULT_OK) break;
+      if (y + 1 == y1) return;
+    }
+    ok = false;
+  });
+  return ok;
+}
+
 // The rows libavif writes top-down lie bottom-up in the picture: exchanged in place.
 void FlipRows(gfx::TDib& dib) {
   const size_t length = size_t(dib.RowLength());
   for (int top = 0, bottom = dib.Height() - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(dib.ScanLine(top), dib.ScanLine(top) + length, dib.ScanLine(bottom));
+}
+
+// Turns the stored picture (and its alpha) as the boxes ask; the rows are all there.
+void Finish(TReadCall& call, gfx::TDib& dib, int orientation, bool swap) {
+  const bool alpha = call.AlphaMask && !call.AlphaMask->Full;
+  OrientUpright(dib, alpha ? call.AlphaMask : nullptr, orientation);
+  if (call.AlphaMask && !alpha && swap) call.AlphaMask->AllocateFull(dib.Width(), dib.Height());
+  call.Progress.Delivered(dib.Height());
+  call.Progress.Report(100);
 }
 
 void ReadAvif(TReadCall& call) {
@@ -108,6 +145,7 @@ void ReadAvif(TReadCall& call) {
   if (int(image.width) != storedW || int(image.height) != storedH)
     return fail("the decoded picture does not match its header");
 
+  if (!alpha && ConvertRowByRow(image, dib)) return Finish(call, dib, orientation, swap);
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, &image);
   rgb.depth = 8;
@@ -131,11 +169,7 @@ void ReadAvif(TReadCall& call) {
   } else {
     FlipRows(dib);
   }
-  TOXMask* mask = alpha && call.AlphaMask ? call.AlphaMask : nullptr;
-  OrientUpright(dib, mask, orientation);
-  if (!alpha && call.AlphaMask && swap) call.AlphaMask->AllocateFull(dib.Width(), dib.Height());
-  call.Progress.Delivered(storedH);
-  call.Progress.Report(100);
+  Finish(call, dib, orientation, swap);
 }
 
 }  // namespace
