@@ -36,7 +36,7 @@ class AvifOverLibavif : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
   // Colours and an alpha ramp, both different in every corner, so that each turn shows.
-  void WriteSource(int w, int h) {
+  void WriteSource(int w, int h, bool alpha = true) {
     gfx::TDib pic = TestPicture(w, h);
     TOXMask mask;
     mask.Allocate(w, h, 8);
@@ -45,17 +45,36 @@ class AvifOverLibavif : public ::testing::Test {
     TOXFileStream out(Path("src.png"), fmCreate);
     TIOParamsVals p;
     TProgressRec progress;
-    RunCodecWrite(*BuiltInCodec(oxffPNG), oxffPNG, out, pic, p, progress, &mask);
+    RunCodecWrite(*BuiltInCodec(oxffPNG), oxffPNG, out, pic, p, progress, alpha ? &mask : nullptr);
   }
   std::vector<uint8_t> Encode(const std::string& options) {
     bool ok = false;
-    Shell("avifenc -l " + options + " " + Path("src.png") + " " + Path("a.avif"), &ok);
+    Shell("avifenc " + options + " " + Path("src.png") + " " + Path("a.avif"), &ok);
     EXPECT_TRUE(ok) << options;
     return ReadFile(Path("a.avif"));
   }
   TBuiltInCodec avif_ = AvifCodec(), heif_ = HeifCodec(true);
   TTempDir dir_;
 };
+
+// An opaque picture is converted straight into the rows: row by row when no chroma is shared between rows,
+// whole and turned over otherwise; either way as avifdec converts it.
+TEST_F(AvifOverLibavif, OpaquePicturesOfEveryLayoutAreConvertedAsAvifdecConvertsThem) {
+  if (!HaveTool("avifdec")) GTEST_SKIP() << "avifdec missing (libavif-bin)";
+  WriteSource(37, 23, false);
+  const char* const cases[] = {"-l", "-l -d 10", "-y 400", "-y 420 --min 20 --max 30", "-y 422 -d 12", "-y 420 -d 10"};
+  for (const char* options : cases) {
+    SCOPED_TRACE(options);
+    const auto file = Encode(options);
+    bool ok = false;
+    Shell("avifdec -d 8 " + Path("a.avif") + " " + Path("dec.png"), &ok);
+    ASSERT_TRUE(ok);
+    const TDecoded ours = DecodeWith(avif_, file);
+    ASSERT_FALSE(ours.aborted) << ours.failure.Text;
+    EXPECT_EQ(FromDib(ours.dib), FromDib(ReadPng(Path("dec.png")).dib));
+    EXPECT_TRUE(ours.mask.Full);
+  }
+}
 
 // libheif turns the colours but leaves the alpha plane as stored: the mask is checked against the source's,
 // turned the way the colours were.
@@ -67,7 +86,7 @@ TEST_F(AvifOverLibavif, EveryTurnAndMirrorShowsAsLibheifShowsItWithTheAlphaTurne
     for (const char* mirror : mirrors) {
       const std::string options = "--irot " + std::to_string(turns) + mirror;
       SCOPED_TRACE(options);
-      const auto file = Encode(options);
+      const auto file = Encode("-l " + options);
       const TDecoded ours = DecodeWith(avif_, file), theirs = DecodeWith(heif_, file);
       ASSERT_FALSE(ours.aborted) << ours.failure.Text;
       ASSERT_FALSE(theirs.aborted) << theirs.failure.Text;
@@ -98,7 +117,7 @@ TEST_F(AvifOverLibavif, EveryTurnAndMirrorShowsAsLibheifShowsItWithTheAlphaTurne
 TEST_F(AvifOverLibavif, AFrameLargerThanItsImageBoxIsRefused) {
   // Far more than the coder's padding around the 8 x 8 the box is made to say.
   WriteSource(320, 240);
-  auto file = Encode("");
+  auto file = Encode("-l");
   // The image-spatial-extent box, after its version and flags: width, height (32 bits each).
   const char kIspe[] = "ispe";
   const auto at = std::search(file.begin(), file.end(), kIspe, kIspe + 4);
