@@ -114,9 +114,13 @@ void ReadAvif(TReadCall& call) {
   // The coder builds no frame larger than the largest image the boxes declare: a few bytes claiming an
   // enormous picture are refused before anything is allocated.
   const THeifDeclaredSizes declared = ReadHeifDeclaredSizes(bytes.data(), bytes.size());
-  const int64_t largest = (std::max<int64_t>(declared.ImageWidth, declared.CodedWidth) + kSuperblockPadding) *
-                          (std::max<int64_t>(declared.ImageHeight, declared.CodedHeight) + kSuperblockPadding);
-  decoder->imageSizeLimit = uint32_t(std::clamp<int64_t>(largest, 1, decoder->imageSizeLimit));
+  const int64_t cap = decoder->imageSizeLimit;
+  const auto side = [&](int64_t image, int64_t coded) {
+    return std::min<int64_t>(std::max(image, coded) + kSuperblockPadding, cap);
+  };
+  // Sides of at most the cap each: their product fits in 64 bits.
+  const int64_t largest = side(declared.ImageWidth, declared.CodedWidth) * side(declared.ImageHeight, declared.CodedHeight);
+  decoder->imageSizeLimit = uint32_t(std::min(largest, cap));
   avifResult r = avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size());
   if (r == AVIF_RESULT_OK) r = avifDecoderParse(decoder.get());
   if (r != AVIF_RESULT_OK) return fail(Reason(r, *decoder));

@@ -114,21 +114,26 @@ TEST_F(AvifOverLibavif, EveryTurnAndMirrorShowsAsLibheifShowsItWithTheAlphaTurne
     }
 }
 
+// An image box far smaller than the frame, and one past any sensible size (whose area overflows 32 bits).
 TEST_F(AvifOverLibavif, AFrameLargerThanItsImageBoxIsRefused) {
   // Far more than the coder's padding around the 8 x 8 the box is made to say.
   WriteSource(320, 240);
-  auto file = Encode("-l");
-  // The image-spatial-extent box, after its version and flags: width, height (32 bits each).
+  const auto file = Encode("-l");
+  // The image-spatial-extent box, after its version and flags: width, height (32 bits each, big-endian).
   const char kIspe[] = "ispe";
   const auto at = std::search(file.begin(), file.end(), kIspe, kIspe + 4);
   ASSERT_NE(at, file.end());
   const size_t sizes = size_t(at - file.begin()) + 8;
-  for (size_t i = 0; i < 8; ++i) file[sizes + i] = (i == 3 || i == 7) ? 8 : 0;
-  const TDecoded d = DecodeWith(avif_, file);
-  EXPECT_TRUE(d.aborted);
-  EXPECT_EQ(d.failure.Text.rfind("AVIF: ", 0), 0u) << d.failure.Text;
-  // Refused by the coder before it built the frame, not when the frame came out the wrong size.
-  EXPECT_EQ(d.failure.Text.find("does not match"), std::string::npos) << d.failure.Text;
+  struct Case { uint32_t side; } cases[] = {{8}, {0xB8B8B8B8u}};
+  for (const auto& c : cases) {
+    auto bad = file;
+    for (int i = 0; i < 4; ++i) bad[sizes + size_t(i)] = bad[sizes + 4 + size_t(i)] = uint8_t(c.side >> (24 - 8 * i));
+    const TDecoded d = DecodeWith(avif_, bad);
+    EXPECT_TRUE(d.aborted) << c.side;
+    EXPECT_EQ(d.failure.Text.rfind("AVIF: ", 0), 0u) << d.failure.Text;
+    // Refused before the frame was built, not when it came out the wrong size.
+    EXPECT_EQ(d.failure.Text.find("does not match"), std::string::npos) << d.failure.Text;
+  }
 }
 
 }  // namespace
