@@ -68,19 +68,20 @@ bool ConvertRowByRow(const avifImage& image, gfx::TDib& dib) {
   std::atomic<bool> ok{true};
   TOXThreadPool::Instance().ParallelFor(int(image.height), [&](int y0, int y1) {
     std::unique_ptr<avifImage, TImageFree> row(avifImageCreateEmpty());
-    for (int y = y0; y < y1 && row && ok; ++y) {
+    for (int y = y0; y < y1; ++y) {
       const avifCropRect rect{0, uint32_t(y), image.width, 1};
       avifRGBImage rgb;
-      if (avifImageSetViewRect(row.get(), &image, &rect) != AVIF_RESULT_OK) break;
+      if (!ok || !row || avifImageSetViewRect(row.get(), &image, &rect) != AVIF_RESULT_OK) {
+        ok = false;
+        return;
+      }
       avifRGBImageSetDefaults(&rgb, row.get());
       rgb.depth = 8;
       rgb.format = AVIF_RGB_FORMAT_BGR;
       rgb.rowBytes = uint32_t(dib.RowLength());
       rgb.pixels = dib.ScanLine(y);
-      if (avifImageYUVToRGB(row.get(), &rgb) != AVIF_RESULT_OK) break;
-      if (y + 1 == y1) return;
+      if (avifImageYUVToRGB(row.get(), &rgb) != AVIF_RESULT_OK) ok = false;
     }
-    ok = false;
   });
   return ok;
 }
