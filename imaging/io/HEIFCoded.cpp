@@ -2,6 +2,7 @@
 #include "imaging/io/HEIFCoded.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "imaging/model/oxstreams.h"
@@ -274,6 +275,23 @@ THeifDeclaredSizes ReadHeifDeclaredSizes(const uint8_t* data, size_t size) {
 bool HeifCodedSizesPlausible(const THeifDeclaredSizes& s) {
   if (s.Unreadable) return false;
   return s.CodedWidth <= s.ImageWidth + kBlockPadding && s.CodedHeight <= s.ImageHeight + kBlockPadding;
+}
+
+bool HasHeifBrand(TOXStream& stream, bool avif) {
+  uint8_t b[64] = {};
+  const int64_t n = stream.Read(b, sizeof b);
+  if (n < 16 || std::memcmp(b + 4, "ftyp", 4) != 0) return false;
+  const uint32_t boxSize = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  const int64_t end = std::min<int64_t>(n, boxSize);
+  static const char* const kAvif[] = {"avif", "avis"};
+  static const char* const kHeif[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"};
+  bool isAvif = false, isHeif = false;
+  // The major brand, the minor version, then the compatible brands.
+  for (int64_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+    for (const char* brand : kAvif) isAvif = isAvif || std::memcmp(b + at, brand, 4) == 0;
+    for (const char* brand : kHeif) isHeif = isHeif || std::memcmp(b + at, brand, 4) == 0;
+  }
+  return avif ? isAvif : isHeif && !isAvif;
 }
 
 }  // namespace ox

@@ -1,10 +1,12 @@
-// The picture sizes a HEIF file declares, read from its boxes before anything is decoded: a few hundred bytes
-// whose HEVC sequence header or grid record claims a picture far larger than the image boxes say would
-// otherwise make the decoder build it.
+// The brands of a HEIF file, and the picture sizes it declares, read from its boxes before anything is decoded:
+// a few hundred bytes whose HEVC sequence header or grid record claims a picture far larger than the image
+// boxes say would otherwise make the decoder build it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "imaging/model/oxstreams.h"
 
 namespace ox {
 
@@ -22,5 +24,8 @@ THeifDeclaredSizes ReadHeifDeclaredSizes(const uint8_t* data, size_t size);
 
 // Whether the coded pictures fit the images they belong to, with room for the coder's block padding.
 bool HeifCodedSizesPlausible(const THeifDeclaredSizes& s);
+
+// Whether the brands of the file-type box name the AV1 family (avif) or the HEVC one (not avif).
+bool HasHeifBrand(TOXStream& stream, bool avif);
 
 }  // namespace ox

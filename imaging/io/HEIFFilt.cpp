@@ -13,17 +13,13 @@
 
 #include "imaging/io/HEIFCoded.h"
 #include "imaging/io/oxforeign.h"
-#include "platform/colour/ColourTransform.h"
+#include "imaging/io/oxnclx.h"
 
 namespace ox {
 
 namespace {
 
 constexpr int kMaxBits = 16;
-// nclx code points: BT.709 primaries; the transfers that show as sRGB's curve closely enough; linear; gamma 2.2, 2.8.
-constexpr int kPrimariesBt709 = 1, kPrimariesUnspecified = 2;
-constexpr int kTransferLinear = 8, kTransferGamma22 = 4, kTransferGamma28 = 5;
-constexpr int kTransferPq = 16, kTransferHlg = 18;
 
 struct TContextFree {
   void operator()(heif_context* c) const { heif_context_free(c); }
@@ -40,23 +36,6 @@ struct TOptionsFree {
 struct TNclxFree {
   void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
 };
-
-// The brands of the file-type box: which family the file belongs to.
-bool HasBrand(TOXStream& stream, bool avif) {
-  uint8_t b[64] = {};
-  const int64_t n = stream.Read(b, sizeof b);
-  if (n < 16 || std::memcmp(b + 4, "ftyp", 4) != 0) return false;
-  const uint32_t boxSize = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-  const int64_t end = std::min<int64_t>(n, boxSize);
-  static const char* const kAvif[] = {"avif", "avis"};
-  static const char* const kHeif[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"};
-  bool isAvif = false, isHeif = false;
-  for (int64_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
-    for (const char* brand : kAvif) isAvif = isAvif || std::memcmp(b + at, brand, 4) == 0;
-    for (const char* brand : kHeif) isHeif = isHeif || std::memcmp(b + at, brand, 4) == 0;
-  }
-  return avif ? isAvif : isHeif && !isAvif;
-}
 
 std::string Message(const heif_error& e) { return e.message ? e.message : "unknown error"; }
 
@@ -86,18 +65,11 @@ std::vector<uint8_t> ColourProfile(const heif_image_handle* handle) {
   // The library may hand out the record with an error too.
   std::unique_ptr<heif_color_profile_nclx, TNclxFree> nclx(raw);
   if (e.code != heif_error_Ok || !nclx) return icc;
-  const int primaries = int(nclx->color_primaries), transfer = int(nclx->transfer_characteristics);
-  const bool srgbPrimaries = primaries == kPrimariesBt709 || primaries == kPrimariesUnspecified;
-  const double gamma = transfer == kTransferLinear     ? 1.0
-                       : transfer == kTransferGamma28 ? 2.8
-                       : transfer == kTransferGamma22 ? 2.2
-                                                      : 0.0;
-  // PQ and HLG need tone mapping no matrix-and-curve profile gives: shown as they are.
-  if (transfer == kTransferPq || transfer == kTransferHlg || (srgbPrimaries && gamma == 0.0)) return icc;
-  return platform::MakeRgbProfile({nclx->color_primary_white_x, nclx->color_primary_white_y},
-                                  {nclx->color_primary_red_x, nclx->color_primary_red_y},
-                                  {nclx->color_primary_green_x, nclx->color_primary_green_y},
-                                  {nclx->color_primary_blue_x, nclx->color_primary_blue_y}, gamma > 0 ? gamma : 2.2);
+  return NclxProfile(int(nclx->color_primaries), int(nclx->transfer_characteristics),
+                     {float(nclx->color_primary_red_x), float(nclx->color_primary_red_y),
+                      float(nclx->color_primary_green_x), float(nclx->color_primary_green_y),
+                      float(nclx->color_primary_blue_x), float(nclx->color_primary_blue_y),
+                      float(nclx->color_primary_white_x), float(nclx->color_primary_white_y)});
 }
 
 // The file's own thumbnail of the primary image when it covers `wantW` x `wantH` and has its alpha and depth
@@ -206,7 +178,7 @@ void ReadHeif(TReadCall& call, bool avif) {
 TBuiltInCodec HeifCodec(bool avif) {
   TBuiltInCodec c;
   c.Read = [avif](TReadCall& call) { ReadHeif(call, avif); };
-  c.Detect = [avif](TOXStream& s) { return HasBrand(s, avif); };
+  c.Detect = [avif](TOXStream& s) { return HasHeifBrand(s, avif); };
   return c;
 }
 

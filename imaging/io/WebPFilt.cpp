@@ -35,9 +35,6 @@ struct TAnimFree {
 struct TMuxFree {
   void operator()(WebPMux* m) const { WebPMuxDelete(m); }
 };
-struct TFree {
-  void operator()(uint8_t* p) const { WebPFree(p); }
-};
 
 bool DetectWebP(TOXStream& stream) {
   uint8_t b[12] = {};
@@ -77,6 +74,46 @@ bool DecodeFirstFrame(const WebPData& data, std::vector<uint8_t>& rgba, int& w, 
   return true;
 }
 
+// A still picture decoded by the library straight into the rows (BGR, bottom-up); with alpha through BGRA
+// rows that fill the mask.
+void DecodeStill(TReadCall& call, const std::vector<uint8_t>& bytes, int w, int h, bool alpha) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) {
+    FailUnsupported(call.Progress, "WebP: the decoder library does not match");
+    return;
+  }
+  if (!PrepareRgbaTarget(call, w, h, alpha, kTag)) return;
+  gfx::TDib& dib = *call.Bitmap;
+  // A second thread filters the rows the first has decoded.
+  config.options.use_threads = 1;
+  std::vector<uint8_t> bgra;
+  WebPRGBABuffer& out = config.output.u.RGBA;
+  config.output.is_external_memory = 1;
+  if (alpha) {
+    config.output.colorspace = MODE_BGRA;
+    bgra.resize(size_t(w) * size_t(h) * 4);
+    out.rgba = bgra.data();
+    out.stride = w * 4;
+    out.size = bgra.size();
+  } else {
+    // A negative stride walks the bottom-up rows from the top.
+    config.output.colorspace = MODE_BGR;
+    out.rgba = dib.ScanLine(0);
+    out.stride = int(dib.RowStride());
+    out.size = dib.ByteSize();
+  }
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) {
+    FailDamaged(call.Progress, "WebP: the picture's data is damaged");
+    return;
+  }
+  if (alpha)
+    for (int y = 0; y < h; ++y) PutRgbaRow(call, y, bgra.data() + size_t(y) * size_t(w) * 4, true, true);
+  call.Progress.Delivered(h);
+  call.Progress.Report(100);
+}
+
 void ReadWebP(TReadCall& call) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeStream(call.Stream, bytes)) {
@@ -100,26 +137,22 @@ void ReadWebP(TReadCall& call) {
     FailUnsupported(call.Progress, "WebP: the picture is too large");
     return;
   }
-  // Decoded before the target is made: a damaged file's claimed size costs no filled picture.
-  std::vector<uint8_t> animated;
-  std::unique_ptr<uint8_t, TFree> still;
-  const uint8_t* rgba = nullptr;
-  int w = 0, h = 0;
   if (f.has_animation) {
-    if (DecodeFirstFrame(data, animated, w, h)) rgba = animated.data();
-  } else {
-    still.reset(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h));
-    rgba = still.get();
-  }
-  if (!rgba || w != f.width || h != f.height) {
-    FailDamaged(call.Progress, "WebP: the picture's data is damaged");
+    // The first frame as the canvas shows it.
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!DecodeFirstFrame(data, rgba, w, h) || w != f.width || h != f.height) {
+      FailDamaged(call.Progress, "WebP: the picture's data is damaged");
+      return;
+    }
+    if (!PrepareRgbaTarget(call, w, h, alpha, kTag)) return;
+    for (int y = 0; y < h && !call.Progress.IsAborted(); ++y) {
+      PutRgbaRow(call, y, rgba.data() + size_t(y) * size_t(w) * 4, alpha);
+      call.Progress.Step();
+    }
     return;
   }
-  if (!PrepareRgbaTarget(call, w, h, alpha, kTag)) return;
-  for (int y = 0; y < h && !call.Progress.IsAborted(); ++y) {
-    PutRgbaRow(call, y, rgba + size_t(y) * size_t(w) * 4, alpha);
-    call.Progress.Step();
-  }
+  DecodeStill(call, bytes, f.width, f.height, alpha);
 }
 
 int WriteToVector(const uint8_t* data, size_t size, const WebPPicture* picture) {
