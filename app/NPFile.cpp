@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/EditorCommand.h"
 #include "app/AppContext.h"
 #include "app/NP.h"
 #include "platform/clipboard/ClipboardQt.h"
@@ -281,9 +282,12 @@ void TMainFrm::OpenasAssociatedprogram1Click() {
 void TMainFrm::ExternalEditorItemClick(int editor) {
   const ViewerOptions& o = Options();
   const std::string& program = editor == 1 ? o.ExternalEditor1 : editor == 2 ? o.ExternalEditor2 : o.ExternalEditor3;
-  if (program.empty()) return;
-  if (!setup_.services.shell->StartProgram(program, currentFile_.empty() ? std::vector<std::string>{}
-                                                                         : std::vector<std::string>{currentFile_}))
+  const TEditorCommand command = EditorCommand(program, currentFile_, [](const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+  });
+  if (command.program.empty()) return;
+  if (!setup_.services.shell->StartProgram(command.program, command.args))
     ReportError("Cannot start \"" + program + "\".");
 }
 

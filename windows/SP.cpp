@@ -256,6 +256,8 @@ TSetFrm::TSetFrm(const TSetFrmSetup& setup)
   for (int i = 0; i < 3; ++i) {
     el->addWidget(new QLabel(QString("%1:").arg(i + 1), editors), i, 0);
     ExternalEditors[i] = new QLineEdit(editors);
+    ExternalEditors[i]->setToolTip("A program, or a command line such as \"flatpak run org.gimp.GIMP\"; "
+                                   "%f stands for the picture, which otherwise comes last.");
     el->addWidget(ExternalEditors[i], i, 1);
     Browser[i] = new QPushButton("Browser", editors);
     el->addWidget(Browser[i], i, 2);

@@ -274,21 +274,27 @@ TEST_F(TMainFrmTest, PathsToTheClipboard) {
 
 TEST_F(TMainFrmTest, OtherPrograms) {
   const std::string file = Picture("p.ppm", 4, 2);
-  options.ExternalEditor1 = "/opt/tools/ed & co";
-  options.ExternalEditor3 = "/usr/bin/viewer";
+  // A program whose path holds spaces and an ampersand: a path, not a command line, since the file is there.
+  std::filesystem::create_directories(dir / "tools");
+  testsupport::WriteFile(dir / "tools/ed & co", "#!/bin/sh\n");
+  const std::string editor = dir / "tools/ed & co";
+  options.ExternalEditor1 = editor;
+  options.ExternalEditor3 = "flatpak run org.gimp.GIMP --new-instance";
   Start({file});
   QAction* first = frm->Item("ExternalEditor1Item");
   for (bool nameOnly : {false, true}) {
     options.ShowOnlyFileNameToExternalEditor = nameOnly;
     Open(first);
-    EXPECT_EQ(first->text(), nameOnly ? "(1) ed && co" : "(1) /opt/tools/ed && co");
+    EXPECT_EQ(first->text().toStdString(), nameOnly ? "(1) ed && co" : "(1) " + dir.path.string() + "/tools/ed && co");
     EXPECT_EQ(frm->Item("ExternalEditor2Item")->text(), "2");
   }
   shell.Log.clear();
   Click("ExternalEditor1Item");
   Click("ExternalEditor2Item");  // no editor: nothing
+  Click("ExternalEditor3Item");  // a command line: its words, then the picture
   Click("OpenasAssociatedprogram1");
-  EXPECT_EQ(shell.Log, (std::vector<std::string>{"run /opt/tools/ed & co " + file, "open " + file}));
+  EXPECT_EQ(shell.Log, (std::vector<std::string>{"run " + editor + " " + file,
+                                                 "run flatpak run org.gimp.GIMP --new-instance " + file, "open " + file}));
   EXPECT_EQ(first->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_E));
 
   // No paint program installed: the items say what to install and do nothing.
