@@ -165,8 +165,9 @@ void TOrvexMIO::LoadPlainFrames(std::unique_ptr<TFrameSource> source, TOXFileFor
   });
 }
 
-void TOrvexMIO::LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record) {
-  const int count = frames.FrameCount();
+void TOrvexMIO::LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record, int limit,
+                                   const std::string& fileName) {
+  const int count = limit >= 0 ? limit : frames.FrameCount();
   int index = std::max(grid_->SelectedIndex(), 0);
   gfx::TDib picture;
   TOXMask alpha;
@@ -184,10 +185,11 @@ void TOrvexMIO::LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& r
       Aborted = true;
       break;
     }
+    if (i == 0 && count > 1) grid_->ReserveBlocks(picture.Width(), picture.Height(), count - 1, picture.BitsPerPixel());
     TIOParamsVals& p = *params_[size_t(index)];
     p.CopyParams(own);
     p.GifImageIndex = p.TiffImageIndex = index;
-    p.FileName.clear();
+    p.FileName = fileName;
     Progress(i, count);
   }
   Finish();
@@ -217,36 +219,20 @@ void TOrvexMIO::LoadVideoFrames(std::unique_ptr<TFrameSource> source, const std:
   TFrameSequence frames(std::move(source), 0);
   // A film's frame time as its stream gives it; one without a rate shows each frame 100 ms.
   const int delay = limit > 0 && frames.Info(0).delayMs > 0 ? frames.Info(0).delayMs : kTinyFrameDelayMs;
-  int index = std::max(grid_->SelectedIndex(), 0);
-  gfx::TDib picture;
-  TOXMask alpha;
-  for (int i = 0; i < limit && !Aborted; ++i, ++index) {
-    std::string reason;
-    const TComposedFrame* composed = frames.Frame(i, reason);
-    if (!composed) {
-      Aborted = true;
-      break;
-    }
-    TFrameSequence::ToPicture(*composed, picture, alpha);
-    if (!InsertFrame(index, picture, delay, grid_->Background())) {
-      Aborted = true;
-      break;
-    }
-    if (i == 0 && limit > 1) grid_->ReserveBlocks(picture.Width(), picture.Height(), limit - 1, picture.BitsPerPixel());
-    TIOParamsVals& p = *params_[size_t(index)];
-    p.FileType = oxffVideo;
-    p.FileName = fileName;
-    p.Width = picture.Width();
-    p.Height = picture.Height();
-    p.BitsPerSample = 8;
-    p.SamplesPerPixel = 3;
-    p.DpiX = p.ScreenDpiX;
-    p.DpiY = p.ScreenDpiY;
-    p.FreeColorMap();
-    p.GifImageIndex = p.TiffImageIndex = index;
-    Progress(i, limit);
-  }
-  Finish();
+  LoadComposedFrames(
+      frames,
+      [&](int, const gfx::TDib& picture, TIOParamsVals& p) {
+        p.FileType = oxffVideo;
+        p.Width = picture.Width();
+        p.Height = picture.Height();
+        p.BitsPerSample = 8;
+        p.SamplesPerPixel = 3;
+        p.DpiX = p.ScreenDpiX;
+        p.DpiY = p.ScreenDpiY;
+        p.FreeColorMap();
+        return TFrameLook{delay, grid_->Background()};
+      },
+      std::max(limit, 0), fileName);
 }
 
 void TOrvexMIO::LoadTiffPages(const std::string& fileName) {

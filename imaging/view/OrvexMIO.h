@@ -77,8 +77,10 @@ class TOrvexMIO {
     gfx::TColor back;
   };
   using TFrameRecord = std::function<TFrameLook(int frame, const gfx::TDib& picture, TIOParamsVals& params)>;
-  // Every frame of the sequence into consecutive entries from the selected one.
-  void LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record);
+  // The first `limit` frames of the sequence (all when negative) into consecutive entries from the selected
+  // one; each entry's record names `fileName` (none when empty). The store is reserved for them at the first.
+  void LoadComposedFrames(TFrameSequence& frames, const TFrameRecord& record, int limit = -1,
+                          const std::string& fileName = {});
   // Every frame of a file whose frames carry no record of their own (PNG, WebP, JPEG XL).
   void LoadPlainFrames(std::unique_ptr<TFrameSource> source, TOXFileFormat fileType);
   void Progress(int done, int count);

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QUrl>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QTreeView>
 #include <QFontMetrics>
 #include <QMenuBar>
@@ -621,6 +624,95 @@ TEST_F(TThumbnailsTest, CaptionsOffGiveThePictureTheWholeCellAndComeBackWithThei
   EXPECT_EQ(g2.BottomCaption(0)->Caption(), "a.ppm");
   EXPECT_EQ(g2.InfoCaption(0)->Caption(), "400x400x24b");
   EXPECT_GT(g2.UpperGap(), 2);
+}
+
+// A drop on the grid as a file manager makes it.
+void DropOnGrid(app::TThumbnailsFrm& t, const std::vector<std::string>& files, Qt::DropAction action) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(20, 20), action, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(t.OrvexMView, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(20, 20), action, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(t.OrvexMView, &drop);
+}
+
+TEST_F(TThumbnailsTest, DroppedFilesAreCopiedOrMovedInNeverReplacingUnasked) {
+  Picture("a.ppm", 4, 4, 1);
+  testsupport::TTempDir other;
+  testsupport::WritePpm(other / "a.ppm", 5, 5, 2);
+  testsupport::WritePpm(other / "b.ppm", 6, 6, 3);
+  testsupport::WritePpm(other / "c.ppm", 7, 7, 4);
+  const std::string ours = testsupport::ReadFile(dir / "a.ppm");
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ASSERT_EQ(t.OrvexMView->EntryCount(), 1);
+
+  // Copy: "No" at the taken name keeps ours; b comes in and shows.
+  ui.Answers = {platform::TMsgAnswer::No};
+  DropOnGrid(t, {other / "a.ppm", other / "b.ppm"}, Qt::CopyAction);
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_EQ(ui.Boxes[0].caption, "Replace file");
+  EXPECT_EQ(testsupport::ReadFile(dir / "a.ppm"), ours);
+  EXPECT_TRUE(std::filesystem::exists(other / "b.ppm"));
+  EXPECT_EQ(t.OrvexMView->EntryCount(), 2);
+
+  // Move: c leaves its folder for this one.
+  DropOnGrid(t, {other / "c.ppm"}, Qt::MoveAction);
+  EXPECT_FALSE(std::filesystem::exists(other / "c.ppm"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "c.ppm"));
+  EXPECT_EQ(t.OrvexMView->EntryCount(), 3);
+
+  // Files of the folder itself dropped back change nothing and ask nothing.
+  ui.Boxes.clear();
+  DropOnGrid(t, {dir / "a.ppm"}, Qt::MoveAction);
+  EXPECT_TRUE(ui.Boxes.empty());
+  EXPECT_EQ(testsupport::ReadFile(dir / "a.ppm"), ours);
+}
+
+TEST_F(TThumbnailsTest, ADragCarriesTheSelectionWhenItStartsOnIt) {
+  Picture("a.ppm", 4, 4, 1);
+  Picture("b.ppm", 4, 4, 2);
+  Picture("c.ppm", 4, 4, 3);
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ox::TOrvexMView& g = *t.OrvexMView;
+  g.SetSelectedIndex(0);
+  g.SelectAt(g.EntryColumn(1) * (g.ThumbWidth() + 4) + 10, 10, Qt::ShiftModifier);
+  ASSERT_EQ(t.SelectedEntries(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(t.DragFiles(1), (std::vector<std::string>{dir / "a.ppm", dir / "b.ppm"}));
+  EXPECT_TRUE(t.DragFiles(2).empty());  // a press outside the selection selects; it drags nothing
+  EXPECT_TRUE(t.DragFiles(-1).empty());
+}
+
+TEST_F(TThumbnailsTest, APictureOfTheGridBecomesTheWallpaperOrTheRefusalIsSaid) {
+  const std::string png = dir / "sea.png";
+  {
+    gfx::TDib dib(8, 6, gfx::TPixelFormat::pf24bit);
+    ox::TOrvexIO io;
+    io.SetAttachedBitmap(&dib);
+    io.SaveToFile(png);
+  }
+  Start();
+  Click("ThumbnailsItem");
+  app::TThumbnailsFrm& t = Thumbs();
+  ASSERT_NE(t.WallpaperMenu, nullptr);
+  t.OrvexMView->SetSelectedIndex(0);
+  t.WallpaperItems[1]->trigger();
+  ASSERT_EQ(desktop.Sets.size(), 1u);
+  EXPECT_EQ(desktop.Sets[0], png);
+  EXPECT_EQ(desktop.Style, platform::TWallpaperStyle::Stretched);
+  EXPECT_TRUE(ui.Boxes.empty());
+
+  desktop.SetResult = false;
+  t.WallpaperItems[2]->trigger();
+  ASSERT_EQ(ui.Boxes.size(), 1u);
+  EXPECT_NE(ui.Boxes[0].text.find("\"" + png + "\" is not the wallpaper."), std::string::npos);
+  EXPECT_NE(ui.Boxes[0].text.find(desktop.Needs), std::string::npos);
 }
 
 }  // namespace
